@@ -1,0 +1,44 @@
+// Reference counting and the per-frame autorelease pool.
+#include "engine/base/ref.h"
+
+#include <algorithm>
+
+#include "engine/base/log.h"
+
+namespace engine {
+
+Ref::~Ref() = default;
+
+void Ref::retain() { ++refCount_; }
+
+void Ref::release() {
+    if (refCount_ == 0) {
+        log("REF: release of an object that is already free");
+        return;
+    }
+    if (--refCount_ == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    AutoreleasePool::getInstance().addObject(this);
+    return this;
+}
+
+AutoreleasePool& AutoreleasePool::getInstance() {
+    static AutoreleasePool pool;
+    return pool;
+}
+
+void AutoreleasePool::addObject(Ref* object) { objects_.push_back(object); }
+
+void AutoreleasePool::clear() {
+    std::vector<Ref*> draining;
+    draining.swap(objects_);
+    for (Ref* object : draining) object->release();
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+    return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Reference counting for engine objects: create() hands back an autoreleased object, parents and
+// containers retain, the pool drains once per frame.
+#pragma once
+
+#include <vector>
+
+namespace engine {
+
+class Ref {
+public:
+    virtual ~Ref();
+
+    void retain();
+    void release();
+    // Gives the caller's reference to the current pool; it is released when the pool drains.
+    Ref* autorelease();
+    unsigned getReferenceCount() const { return refCount_; }
+
+protected:
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+private:
+    unsigned refCount_ = 1;
+};
+
+// One pool per process, drained by the Director after every frame.
+class AutoreleasePool {
+public:
+    static AutoreleasePool& getInstance();
+    void addObject(Ref* object);
+    // Releases every object added so far; objects autoreleased during the drain wait for the next one.
+    void clear();
+    bool contains(const Ref* object) const;
+    size_t size() const { return objects_.size(); }
+
+private:
+    std::vector<Ref*> objects_;
+};
+
+// The two-phase construction every engine type uses: allocate, init(), autorelease; null if init fails.
+template <class T, class... Args>
+T* createWithInit(Args&&... args) {
+    T* object = new T();
+    if (object->init(static_cast<Args&&>(args)...)) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
+}  // namespace engine

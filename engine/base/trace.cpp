@@ -1,0 +1,131 @@
+// Process-wide listeners of observable effects; the list is copied before calling out.
+#include "engine/base/trace.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace trace {
+namespace {
+
+struct Entry {
+    int id;
+    Listener listener;
+};
+std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Entry>& listeners() {
+    static std::vector<Entry> list;
+    return list;
+}
+std::atomic<int> listenerCount{0};
+int nextId = 1;
+
+}  // namespace
+
+std::string quote(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char ch : text) {
+        switch (ch) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (ch < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(ch);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void Fields::key(const char* name) {
+    if (!body_.empty()) body_ += ',';
+    body_ += quote(name);
+    body_ += ':';
+}
+
+Fields& Fields::add(const char* name, const std::string& value) {
+    key(name);
+    body_ += quote(value);
+    return *this;
+}
+
+Fields& Fields::add(const char* name, const char* value) {
+    key(name);
+    body_ += value ? quote(value) : std::string("null");
+    return *this;
+}
+
+Fields& Fields::add(const char* name, double value) {
+    key(name);
+    if (!std::isfinite(value)) {
+        body_ += "null";
+        return *this;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", value);
+    body_ += buf;
+    return *this;
+}
+
+Fields& Fields::add(const char* name, int value) { return add(name, static_cast<long long>(value)); }
+
+Fields& Fields::add(const char* name, long long value) {
+    key(name);
+    body_ += std::to_string(value);
+    return *this;
+}
+
+Fields& Fields::add(const char* name, bool value) {
+    key(name);
+    body_ += value ? "true" : "false";
+    return *this;
+}
+
+int addListener(Listener listener) {
+    std::lock_guard<std::mutex> lock(mutex());
+    int id = nextId++;
+    listeners().push_back({id, std::move(listener)});
+    ++listenerCount;
+    return id;
+}
+
+void removeListener(int id) {
+    std::lock_guard<std::mutex> lock(mutex());
+    auto& list = listeners();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->id == id) {
+            list.erase(it);
+            --listenerCount;
+            return;
+        }
+    }
+}
+
+bool hasListeners() { return listenerCount.load() > 0; }
+
+void emit(const std::string& kind, const Fields& fields) {
+    if (!hasListeners()) return;
+    std::vector<Entry> copy;
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        copy = listeners();
+    }
+    for (auto& entry : copy) entry.listener(kind, fields);
+}
+
+}  // namespace trace
+}  // namespace engine
