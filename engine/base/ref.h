@@ -2,6 +2,7 @@
 // containers retain, the pool drains once per frame.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {

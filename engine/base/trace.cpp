@@ -95,6 +95,12 @@ Fields& Fields::add(const char* name, bool value) {
     return *this;
 }
 
+Fields& Fields::addRaw(const char* name, const std::string& json) {
+    key(name);
+    body_ += json;
+    return *this;
+}
+
 int addListener(Listener listener) {
     std::lock_guard<std::mutex> lock(mutex());
     int id = nextId++;

@@ -17,6 +17,8 @@ public:
     Fields& add(const char* key, int value);
     Fields& add(const char* key, long long value);
     Fields& add(const char* key, bool value);
+    // A value that is already JSON text (an array or object built by the caller).
+    Fields& addRaw(const char* key, const std::string& json);
     // The comma-separated members without braces, e.g. "\"name\":\"jump.mp3\",\"loop\":false".
     const std::string& body() const { return body_; }
 

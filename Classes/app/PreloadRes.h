@@ -1,0 +1,7 @@
+// Preloads every sound the game plays into the audio engine's caches.
+#pragma once
+
+class PreloadRes {
+public:
+    static void loadRes();
+};

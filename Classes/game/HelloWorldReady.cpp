@@ -1,0 +1,154 @@
+// The ready pages of the advance and exploration modes: the mode's name, its best distance, the coin
+// total, and the page itself as the play button.
+#include <cstdio>
+
+#include "engine/actions/actions.h"
+#include "engine/scene/director.h"
+#include "engine/scene/label.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
+#include "engine/ui/button.h"
+#include "game/HelloWorld.h"
+#include "game/ScreenAnimations.h"
+#include "store/ConfigureReader.h"
+#include "ui/CSwallowTouchLayer.h"
+
+using namespace engine;
+
+namespace {
+
+Sequence* fadeInLater() { return Sequence::create(DelayTime::create(0.75f), FadeIn::create(0.3f)); }
+
+}  // namespace
+
+Node* HelloWorld::readyShow() {
+    background->removeChildByTag(123, true);
+    ConfigureReader* config = ConfigureReader::getInstance();
+    int mode = config->gameMode;
+    if (mode != 2 && mode != 3) return nullptr;
+    bool exploration = mode == 3;
+
+    Director* director = Director::getInstance();
+    Vec2 origin = director->getVisibleOrigin();
+    Size size = director->getVisibleSize();
+    float cx = origin.x + size.width / 2;
+    float cy = origin.y + size.height / 2;
+    float top = origin.y + size.height;
+    Color3B colour = exploration ? Color3B(209, 174, 116) : Color3B(72, 38, 26);
+    int playTag = exploration ? 12 : 15;
+    auto text = [&](const char* content) {
+        Label* label = Label::createWithBMFont("font_1_1.fnt", content);
+        label->setColor(colour);
+        return label;
+    };
+
+    CSwallowTouchLayer* page = CSwallowTouchLayer::create(0);
+
+    Sprite* block = Sprite::create("bottomBlock1.png");
+    block->setAnchorPoint(Vec2(0.5f, 0));
+    block->setPosition(Vec2(cx, origin.y));
+    background->addChild(block, 0, 123);
+    block->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
+    Animation* blockFrames = Animation::create();
+    char name[64];
+    for (int i = 1; i <= 6; ++i) {
+        std::snprintf(name, sizeof name, "bottomBlock%d.png", i);
+        blockFrames->addSpriteFrameWithFile(name);
+    }
+    blockFrames->setDelayPerUnit(0.1f);
+    blockFrames->setRestoreOriginalFrame(false);
+    block->runAction(RepeatForever::create(Animate::create(blockFrames)));
+
+    Vec2 middle(cx, cy);
+    if (exploration) {
+        Sprite* back = Sprite::create("back1.png");
+        back->setPosition(middle);
+        page->addChild(back, 10);
+    }
+    ui::Button* play = ui::Button::create(exploration ? "back1.png" : "background.png");
+    play->setPosition(middle);
+    play->setEnabled(false);
+    play->addClickEventListener([this](Ref* sender) { onClick(sender); });
+    page->addChild(play, 10, playTag);
+    play->runAction(Sequence::create(DelayTime::create(0.75f), CallFuncN::create([](Node* node) {
+                                         static_cast<ui::Button*>(node)->setEnabled(true);
+                                     })));
+
+    ui::Button* back = ui::Button::create("return.png");
+    back->setPosition(Vec2(origin.x + 70, top + 90));
+    back->addClickEventListener([this](Ref* sender) { onClick(sender); });
+    page->addChild(back, 10, 11);
+    back->runAction(screen_animations::drop());
+
+    Sprite* coin = Sprite::create("flower_1.png");
+    coin->setAnchorPoint(Vec2(1, 0.5f));
+    coin->setPosition(Vec2(origin.x + size.width - 60, top + 90));
+    page->addChild(coin, 10);
+    coin->runAction(screen_animations::drop());
+
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d", config->getTotalCoin());
+    Label* total = text(buffer);
+    total->setAnchorPoint(Vec2(1, 0.5f));
+    total->setPosition(Vec2(origin.x + size.width - 120, top + 85));
+    page->addChild(total, 10, "coinl");
+    total->runAction(screen_animations::drop());
+
+    Label* title = text(exploration ? "EXPLORATION MODE" : "ADVANCE MODE");
+    title->setScale(1.5f);
+    title->setPosition(Vec2(cx - 640, top - 240));
+    page->addChild(title, 10);
+    title->runAction(screen_animations::slide(1));
+
+    Label* hint = text("Tap to play");
+    hint->setScale(1.5f);
+    hint->setOpacity(0);
+    hint->setPosition(Vec2(cx, cy + 50));
+    page->addChild(hint, exploration ? 11 : 10, playTag);
+    hint->runAction(fadeInLater());
+
+    std::snprintf(buffer, sizeof buffer, "BEST SCORE:%dM", config->bestCoin[mode - 1]);
+    Label* best = text(buffer);
+    best->setPosition(Vec2(cx + 640, cy - 100));
+    page->addChild(best, exploration ? 11 : 10, "coinl");
+    best->runAction(screen_animations::slide(-1));
+
+    Sprite* light = Sprite::create(exploration ? "light3.png" : "light2.png");
+    light->setPosition(Vec2(cx, origin.y + 0.6f * light->getContentSize().height));
+    light->setOpacity(0);
+    if (exploration) {
+        page->addChild(light, 10, "light");
+        Sprite* inner = Sprite::create("light2.png");
+        inner->setPosition(Vec2(light->getContentSize().width / 2, light->getContentSize().height / 2));
+        inner->setOpacity(0);
+        light->addChild(inner);
+        inner->runAction(fadeInLater());
+    } else {
+        page->addChild(light, 10);
+        light->setVisible(false);
+    }
+    light->runAction(fadeInLater());
+
+    Sprite* line = Sprite::create("line.png");
+    line->setPosition(Vec2(cx, origin.y + 200));
+    page->addChild(line, 10);
+
+    bird->setTexture(skinPicture(exploration ? 3 : 1, speedX > 0 ? 9 : 10));
+    bird->setGlobalZOrder(overlay->getGlobalZOrder() + 2);
+
+    Sprite* leftEdge = Sprite::create("edge1.png");
+    leftEdge->setAnchorPoint(Vec2(1, 0));
+    leftEdge->setScaleX(-1);
+    leftEdge->setPosition(origin);
+    page->addChild(leftEdge, 10, "edge1");
+    Sprite* rightEdge = Sprite::create("edge1.png");
+    rightEdge->setAnchorPoint(Vec2(1, 0));
+    rightEdge->setPosition(origin + Vec2(size.width, 0));
+    page->addChild(rightEdge, 10, "edge2");
+
+    bird->setVisible(false);
+    if (Scene* scene = getScene()) {
+        scene->runAction(Sequence::create(DelayTime::create(0.75f), CallFunc::create([this]() { bird->setVisible(true); })));
+    }
+    return page;
+}

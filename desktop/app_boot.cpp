@@ -1,0 +1,74 @@
+// Engine start-up shared by the game executable and the tests.
+#include "desktop/app_boot.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/log.h"
+#include "engine/res/file_utils.h"
+#include "engine/store/user_default.h"
+#include "game/GameRandom.h"
+
+namespace runner {
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool makeDirectories(const std::string& path) {
+    std::string partial;
+    for (size_t i = 0; i < path.size(); ++i) {
+        partial += path[i];
+        if ((path[i] == '/' || i + 1 == path.size()) && partial != "/") {
+            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return isDirectory(path);
+}
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+}  // namespace
+
+std::string findResourcesDir(const std::string& explicitDir, const char* argv0) {
+    if (!explicitDir.empty()) return isDirectory(explicitDir) ? withSlash(explicitDir) : "";
+    const char* env = std::getenv("WALLHOPPERS_RESOURCES");
+    if (env && isDirectory(env)) return withSlash(env);
+#ifdef WALLHOPPERS_RESOURCES_DIR
+    if (isDirectory(WALLHOPPERS_RESOURCES_DIR)) return withSlash(WALLHOPPERS_RESOURCES_DIR);
+#endif
+    if (argv0) {
+        std::string exe = argv0;
+        size_t slash = exe.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
+        for (const char* candidate : {"/Resources", "/../Resources", "/../../Resources", "/../../../Resources"}) {
+            if (isDirectory(dir + candidate)) return withSlash(dir + candidate);
+        }
+    }
+    return "";
+}
+
+bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std::optional<uint64_t> seed) {
+    std::string data = withSlash(dataDir);
+    if (!makeDirectories(data)) {
+        engine::log("RUNNER: cannot create the data directory %s: %s", data.c_str(), std::strerror(errno));
+        return false;
+    }
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setResourceRoot(resourcesDir);
+    files->setWritablePath(data);
+    engine::UserDefault::setStorePath(data + "UserDefault.sqlite");
+    GameRandom::setSeedOverride(seed);
+    if (seed) srand48(static_cast<long>(*seed));
+    return true;
+}
+
+}  // namespace runner

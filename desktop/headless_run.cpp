@@ -1,0 +1,101 @@
+// Headless frame loop: every step is 1/60 s; taps and dumps are keyed by step number.
+#include "desktop/headless_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/LaunchHandler.h"
+#include "desktop/event_recorder.h"
+#include "desktop/scene_dump.h"
+#include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/render/null_renderer.h"
+#include "engine/scene/director.h"
+#include "engine/scene/glview.h"
+#include "engine/scene/scene.h"
+#include "store/ConfigureReader.h"
+
+namespace runner {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+
+}  // namespace
+
+int runHeadless(const Options& options) {
+    std::unique_ptr<EventRecorder> recorder;
+    if (!options.eventsFile.empty()) {
+        recorder.reset(new EventRecorder());
+        if (!recorder->open(options.eventsFile)) return 1;
+    }
+    FILE* dump = stdout;
+    if (!options.dumpFile.empty()) {
+        dump = std::fopen(options.dumpFile.c_str(), "w");
+        if (!dump) {
+            engine::log("RUNNER: cannot write the dump file %s", options.dumpFile.c_str());
+            return 1;
+        }
+    }
+
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = engine::GLView::createWithRect(
+        "My Game", engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
+    director->setOpenGLView(view);
+    view->setFrameSize(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight));
+    engine::render::NullRenderer renderer;
+    director->setRenderer(&renderer);
+
+    if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+
+    LaunchHandler handler;
+    LaunchHandler::requestSurfaceAttributes();
+    handler.onLaunched();
+
+    std::multimap<uint64_t, Tap> taps;
+    for (const Tap& tap : options.taps) taps.emplace(tap.frame, tap);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    const float step = 1.0f / 60.0f;
+    int touchId = 0;
+    uint64_t frame = 0;
+    auto started = std::chrono::steady_clock::now();
+    while (!stopRequested && (!options.frames || frame < *options.frames)) {
+        ++frame;
+        if (recorder) recorder->setFrame(frame);
+        auto range = taps.equal_range(frame);
+        for (auto it = range.first; it != range.second; ++it) {
+            engine::Vec2 point = it->second.atCentre
+                                     ? director->getVisibleOrigin() + engine::Vec2(director->getVisibleSize().width / 2,
+                                                                                   director->getVisibleSize().height / 2)
+                                     : engine::Vec2(it->second.x, it->second.y);
+            director->getEventDispatcher()->queueTouchBegan(touchId, point);
+            director->getEventDispatcher()->queueTouchEnded(touchId, point);
+            ++touchId;
+        }
+        director->mainLoop(step);
+        if (options.dumpFrames.count(frame)) {
+            std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
+                         frame * static_cast<double>(step), dumpNode(director->getRunningScene()).c_str());
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // Leaving, as a phone does when the player leaves: what the game saves then is saved now.
+    handler.onEnterBackground();
+
+    if (options.stats) {
+        engine::render::DrawStats stats = renderer.stats();
+        std::fprintf(stderr, "headless: %llu frames in %.3f s (%.0f frames/s); last frame %u draw calls, %u quads\n",
+                     static_cast<unsigned long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0,
+                     stats.drawCalls, stats.quads);
+    }
+    if (dump != stdout) std::fclose(dump);
+    return 0;
+}
+
+}  // namespace runner

@@ -1,0 +1,172 @@
+// Flag parsing for the game executable; every value is checked and a bad one is reported in one line.
+#include "desktop/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace runner {
+namespace {
+
+bool parseCount(const std::string& text, uint64_t* out) {
+    if (text.empty() || text[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    *out = value;
+    return true;
+}
+
+bool parseFloat(const std::string& text, float* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (*end != '\0') return false;
+    *out = value;
+    return true;
+}
+
+// F or F:X,Y
+bool parseTap(const std::string& text, Tap* tap) {
+    size_t colon = text.find(':');
+    if (!parseCount(text.substr(0, colon), &tap->frame)) return false;
+    if (colon == std::string::npos) return true;
+    std::string point = text.substr(colon + 1);
+    size_t comma = point.find(',');
+    if (comma == std::string::npos) return false;
+    tap->atCentre = false;
+    return parseFloat(point.substr(0, comma), &tap->x) && parseFloat(point.substr(comma + 1), &tap->y);
+}
+
+bool parseSize(const std::string& text, int* w, int* h) {
+    size_t x = text.find('x');
+    uint64_t a, b;
+    if (x == std::string::npos || !parseCount(text.substr(0, x), &a) || !parseCount(text.substr(x + 1), &b)) {
+        return false;
+    }
+    if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
+    *w = static_cast<int>(a);
+    *h = static_cast<int>(b);
+    return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "Usage: wallhoppers [options]\n"
+           "  (no options)          play in a window (600 x 900, resizable)\n"
+           "  --headless            run without a window or GL (for scripts and debugging)\n"
+           "  --frames N            run N steps of 1/60 s, then save as on leaving the app and end\n"
+           "  --seed S              seed every generator that is otherwise seeded from the clock\n"
+           "  --data-dir DIR        writable directory (default $XDG_DATA_HOME/wallhoppers)\n"
+           "  --tap F[:X,Y]         a touch that begins and ends at step F at design point X,Y\n"
+           "                        (default: the visible centre); repeatable\n"
+           "  --dump-scene F[,F..]  write the scene graph after each listed step as a JSON line\n"
+           "  --dump-file PATH      where --dump-scene writes (default: standard output)\n"
+           "  --events-file PATH    one JSON line per sound, music, bridge call, analytics report,\n"
+           "                        log line and settings-store write or flush\n"
+           "  --window WxH          window or headless frame size in pixels (default 600x900)\n"
+           "  --screenshot FILE     write the frame after the last step to FILE (PNG)\n"
+           "  --fullscreen          start full screen (F11 toggles)\n"
+           "  --mute                start with sound off for this run\n"
+           "  --stats               print draw calls and quads per frame at the end\n"
+           "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --help                this text\n";
+}
+
+bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            options->headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options->help = true;
+        } else if (arg == "--fullscreen") {
+            options->fullscreen = true;
+        } else if (arg == "--mute") {
+            options->mute = true;
+        } else if (arg == "--stats") {
+            options->stats = true;
+        } else if (arg == "--frames") {
+            uint64_t n;
+            if (!value(&v)) return false;
+            if (!parseCount(v, &n)) {
+                *error = "--frames wants a whole number, not '" + v + "'";
+                return false;
+            }
+            options->frames = n;
+        } else if (arg == "--seed") {
+            uint64_t s;
+            if (!value(&v)) return false;
+            if (!parseCount(v, &s)) {
+                *error = "--seed wants a whole number, not '" + v + "'";
+                return false;
+            }
+            options->seed = s;
+        } else if (arg == "--data-dir") {
+            if (!value(&options->dataDir)) return false;
+        } else if (arg == "--resources") {
+            if (!value(&options->resourcesDir)) return false;
+        } else if (arg == "--tap") {
+            Tap tap;
+            if (!value(&v)) return false;
+            if (!parseTap(v, &tap)) {
+                *error = "--tap wants F or F:X,Y, not '" + v + "'";
+                return false;
+            }
+            options->taps.push_back(tap);
+        } else if (arg == "--dump-scene") {
+            if (!value(&v)) return false;
+            size_t start = 0;
+            while (start <= v.size()) {
+                size_t comma = v.find(',', start);
+                std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                uint64_t f;
+                if (!parseCount(item, &f)) {
+                    *error = "--dump-scene wants steps like 10,20,30, not '" + v + "'";
+                    return false;
+                }
+                options->dumpFrames.insert(f);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else if (arg == "--dump-file") {
+            if (!value(&options->dumpFile)) return false;
+        } else if (arg == "--events-file") {
+            if (!value(&options->eventsFile)) return false;
+        } else if (arg == "--screenshot") {
+            if (!value(&options->screenshotFile)) return false;
+        } else if (arg == "--window") {
+            if (!value(&v)) return false;
+            if (!parseSize(v, &options->windowWidth, &options->windowHeight)) {
+                *error = "--window wants WxH between 16 and 16384, not '" + v + "'";
+                return false;
+            }
+            options->windowGiven = true;
+        } else {
+            *error = "unknown option '" + arg + "' (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/wallhoppers/";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/wallhoppers/";
+    return "./wallhoppers-data/";
+}
+
+}  // namespace runner

@@ -1,0 +1,82 @@
+// Runs the actions of every node, once per frame, in the order the nodes got their first action.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/ref.h"
+
+namespace engine {
+
+class Action;
+class Node;
+
+// Each target is retained while it has actions, so an action can remove its own target (with
+// clean-up) from a call-back mid-step: the node lives until the walk ends. Changes during update()
+// are safe: removed actions are never stepped again, and actions added during the walk (by a
+// call-back) get their first step on the next frame, like those added from outside between frames.
+//
+// A target's paused state lives with its actions: adding to a target that already has actions keeps
+// its state; pauseTarget on a target without actions does nothing.
+class ActionManager : public Ref {
+public:
+    ActionManager() = default;
+    ~ActionManager() override;
+
+    // Retains the action and the target and starts the action on it. An action already running (on
+    // this or another node) is refused with one log line; run a clone instead.
+    void addAction(Action* action, Node* target, bool paused);
+
+    void removeAllActions();
+    void removeAllActionsFromTarget(Node* target);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+
+    Action* getActionByTag(int tag, const Node* target) const;
+    ssize_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    ssize_t getNumberOfRunningActions() const;
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    bool isTargetPaused(const Node* target) const;
+    // Pauses every target that is not paused and returns them, for resumeTargets.
+    std::vector<Node*> pauseAllRunningActions();
+    void resumeTargets(const std::vector<Node*>& targets);
+
+    // One frame: steps every action of every target that is not paused.
+    void update(float dt);
+
+private:
+    struct Slot {
+        Action* action;  // null once removed
+        bool fresh;      // added during the current walk: first step next frame
+    };
+    struct Element {
+        Node* target = nullptr;
+        std::vector<Slot> slots;
+        bool paused = false;
+        bool removed = false;
+    };
+
+    Element* find(const Node* target) const;
+    Element* obtain(Node* target, bool paused);
+    void removeSlot(Element* element, size_t index);
+    void retire(Element* element);
+    void collect();
+
+    std::vector<Element*> elements_;  // first-action order
+    std::unordered_map<const Node*, Element*> index_;
+    std::vector<Element*> spare_;     // recycled elements, keeping their slot storage
+    std::vector<Action*> graveyard_;  // removed during the walk, released when it ends
+    std::vector<Action*> releasingActions_;
+    std::vector<Node*> releasingTargets_;
+    bool walking_ = false;
+    bool collecting_ = false;
+    bool dirty_ = false;       // slots or elements to collect
+    bool freshSlots_ = false;  // slots added during the walk
+};
+
+}  // namespace engine

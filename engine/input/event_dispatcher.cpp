@@ -1,0 +1,291 @@
+// Touch delivery: the queue drained at frame start, the priority order, claiming and swallowing, and
+// listener lists that stay valid while handlers add or remove listeners (or nodes).
+#include "engine/input/event_dispatcher.h"
+
+#include <algorithm>
+
+#include "engine/base/log.h"
+#include "engine/input/event_listener_touch.h"
+#include "engine/input/touch.h"
+#include "engine/scene/director.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+    releaseRemoved();
+    for (Touch* touch : touches_) touch->release();
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node) {
+    if (!listener || !node) {
+        log("INPUT: scene-graph listener without a listener or a node");
+        return;
+    }
+    if (listener->registered_) {
+        log("INPUT: a listener can be registered only once");
+        return;
+    }
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = node;
+    listener->fixedPriority_ = 0;
+    Entry entry{listener, node, 0, nextOrder_++, false};
+    (dispatching_ ? added_ : entries_).push_back(entry);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListenerTouchOneByOne* listener, int priority) {
+    if (!listener) {
+        log("INPUT: fixed-priority listener is null");
+        return;
+    }
+    if (priority == 0) {
+        log("INPUT: fixed priority 0 is reserved for scene-graph listeners");
+        return;
+    }
+    if (listener->registered_) {
+        log("INPUT: a listener can be registered only once");
+        return;
+    }
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority;
+    Entry entry{listener, nullptr, priority, nextOrder_++, false};
+    (dispatching_ ? added_ : entries_).push_back(entry);
+}
+
+void EventDispatcher::removeEventListener(EventListenerTouchOneByOne* listener) {
+    if (!listener) return;
+    bool found = false;
+    for (auto* list : {&entries_, &added_}) {
+        for (Entry& entry : *list) {
+            if (entry.listener == listener && !entry.removed) {
+                entry.removed = true;
+                found = true;
+            }
+        }
+    }
+    if (!found) return;
+    listener->registered_ = false;
+    listener->node_ = nullptr;
+    listener->claimed_.clear();
+    if (!dispatching_) releaseRemoved();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node) {
+    if (!node) return;
+    bool found = false;
+    for (auto* list : {&entries_, &added_}) {
+        for (Entry& entry : *list) {
+            if (entry.node == node && !entry.removed) {
+                entry.removed = true;
+                entry.listener->registered_ = false;
+                entry.listener->node_ = nullptr;
+                entry.listener->claimed_.clear();
+                found = true;
+            }
+        }
+    }
+    if (found && !dispatching_) releaseRemoved();
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    for (auto* list : {&entries_, &added_}) {
+        for (Entry& entry : *list) {
+            if (entry.removed) continue;
+            entry.removed = true;
+            entry.listener->registered_ = false;
+            entry.listener->node_ = nullptr;
+            entry.listener->claimed_.clear();
+        }
+    }
+    if (!dispatching_) releaseRemoved();
+}
+
+void EventDispatcher::releaseRemoved() {
+    for (auto* list : {&entries_, &added_}) {
+        auto keep = std::stable_partition(list->begin(), list->end(), [](const Entry& e) { return !e.removed; });
+        for (auto it = keep; it != list->end(); ++it) it->listener->release();
+        list->erase(keep, list->end());
+    }
+}
+
+bool EventDispatcher::hasListenersForTarget(const Node* node) const {
+    for (auto* list : {&entries_, &added_}) {
+        for (const Entry& entry : *list) {
+            if (entry.node == node && !entry.removed) return true;
+        }
+    }
+    return false;
+}
+
+size_t EventDispatcher::getListenerCount() const {
+    size_t count = 0;
+    for (auto* list : {&entries_, &added_}) {
+        for (const Entry& entry : *list) count += entry.removed ? 0 : 1;
+    }
+    return count;
+}
+
+// --- queue ----------------------------------------------------------------------------------
+
+void EventDispatcher::queue(Event::TouchPhase phase, int id, const Vec2& location) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back({phase, id, location});
+}
+
+void EventDispatcher::queueTouchBegan(int id, const Vec2& location) { queue(Event::TouchPhase::BEGAN, id, location); }
+void EventDispatcher::queueTouchMoved(int id, const Vec2& location) { queue(Event::TouchPhase::MOVED, id, location); }
+void EventDispatcher::queueTouchEnded(int id, const Vec2& location) { queue(Event::TouchPhase::ENDED, id, location); }
+void EventDispatcher::queueTouchCancelled(int id, const Vec2& location) {
+    queue(Event::TouchPhase::CANCELLED, id, location);
+}
+
+void EventDispatcher::dispatchQueuedTouches() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (queue_.empty()) return;
+        delivering_.swap(queue_);
+    }
+    for (const QueuedTouch& touch : delivering_) dispatchTouch(touch.phase, touch.id, touch.location);
+    delivering_.clear();
+}
+
+// --- delivery -------------------------------------------------------------------------------
+
+Touch* EventDispatcher::touchFor(Event::TouchPhase phase, int id, const Vec2& location) {
+    for (Touch* touch : touches_) {
+        if (touch->getId() != id) continue;
+        if (phase == Event::TouchPhase::BEGAN) {
+            touch->begin(id, location);
+        } else {
+            touch->moveTo(location);
+        }
+        return touch;
+    }
+    if (phase != Event::TouchPhase::BEGAN) return nullptr;  // never began (or began while we dropped it)
+    auto* touch = new Touch();
+    touch->begin(id, location);
+    touches_.push_back(touch);
+    return touch;
+}
+
+bool EventDispatcher::isDeliverable(const Entry& entry) const {
+    if (entry.removed || !entry.listener->enabled_) return false;
+    if (!entry.node) return true;
+    return entry.node->isRunning() && !entry.node->isPaused();
+}
+
+void EventDispatcher::collectDrawOrder(Node* node, uint32_t& visitIndex) {
+    // The same walk as drawing (children below zero, the node, the rest), visible or not: a
+    // handler decides for itself whether an invisible node takes touches.
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collectDrawOrder(children[i], visitIndex);
+    drawOrder_.push_back({node->getGlobalZOrder(), visitIndex++, node});
+    for (; i < children.size(); ++i) collectDrawOrder(children[i], visitIndex);
+}
+
+void EventDispatcher::sortForDispatch() {
+    candidates_.clear();
+    bool anySceneGraph = false;
+    for (const Entry& entry : entries_) anySceneGraph = anySceneGraph || (entry.node && !entry.removed);
+
+    ranks_.clear();
+    if (anySceneGraph) {
+        drawOrder_.clear();
+        if (Scene* scene = Director::getInstance()->getRunningScene()) {
+            uint32_t visitIndex = 0;
+            collectDrawOrder(scene, visitIndex);
+        }
+        std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Ranked& a, const Ranked& b) {
+            if (a.globalZ != b.globalZ) return a.globalZ < b.globalZ;
+            return a.visitIndex < b.visitIndex;
+        });
+        for (uint32_t rank = 0; rank < drawOrder_.size(); ++rank) ranks_.push_back({drawOrder_[rank].node, rank});
+        std::sort(ranks_.begin(), ranks_.end(), [](const NodeRank& a, const NodeRank& b) { return a.node < b.node; });
+    }
+
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (entry.removed) continue;
+        if (entry.node) {
+            auto it = std::lower_bound(ranks_.begin(), ranks_.end(), entry.node,
+                                       [](const NodeRank& r, const Node* n) { return r.node < n; });
+            if (it == ranks_.end() || it->node != entry.node) continue;  // not in the running scene
+            candidates_.push_back({1, -int64_t(it->rank), entry.order, i});
+        } else {
+            candidates_.push_back({entry.fixedPriority < 0 ? 0 : 2, entry.fixedPriority, entry.order, i});
+        }
+    }
+    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.key != b.key) return a.key < b.key;
+        return a.order < b.order;
+    });
+}
+
+void EventDispatcher::dispatchTouch(Event::TouchPhase phase, int id, const Vec2& location) {
+    if (dispatching_) {
+        // A handler that injects a touch: deliver it next frame rather than re-enter the walk.
+        queue(phase, id, location);
+        return;
+    }
+    Touch* touch = touchFor(phase, id, location);
+    if (!touch) return;
+    touch->retain();
+
+    if (phase == Event::TouchPhase::BEGAN) {
+        // A new touch with a reused id: forget claims left by one that ended unseen.
+        for (Entry& entry : entries_) entry.listener->unclaim(id);
+    }
+
+    if (enabled_) {
+        ++dispatching_;
+        sortForDispatch();
+        event_.reset(phase);
+        // entries_ keeps its size during the walk: additions wait in added_, removals only mark.
+        for (const Candidate& candidate : candidates_) {
+            Entry& entry = entries_[candidate.index];
+            if (!isDeliverable(entry)) continue;
+            EventListenerTouchOneByOne* listener = entry.listener;
+            event_.setCurrentTarget(entry.node);
+            if (phase == Event::TouchPhase::BEGAN) {
+                if (!listener->onTouchBegan) continue;
+                bool claimed = listener->onTouchBegan(touch, &event_);
+                if (!claimed) {
+                    if (event_.isStopped()) break;
+                    continue;
+                }
+                if (!entry.removed) listener->claim(id);
+            } else {
+                if (!listener->hasClaimed(id)) continue;
+                if (phase == Event::TouchPhase::MOVED) {
+                    if (listener->onTouchMoved) listener->onTouchMoved(touch, &event_);
+                } else {
+                    listener->unclaim(id);
+                    auto& handler = phase == Event::TouchPhase::ENDED ? listener->onTouchEnded : listener->onTouchCancelled;
+                    if (handler) handler(touch, &event_);
+                }
+            }
+            if (listener->swallow_ || event_.isStopped()) break;
+        }
+        --dispatching_;
+        for (Entry& entry : added_) entries_.push_back(entry);
+        added_.clear();
+        releaseRemoved();
+    }
+
+    if (phase == Event::TouchPhase::ENDED || phase == Event::TouchPhase::CANCELLED) {
+        auto it = std::find(touches_.begin(), touches_.end(), touch);
+        if (it != touches_.end()) {
+            touches_.erase(it);
+            touch->release();
+        }
+    }
+    touch->release();
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+// Delivers touches to one-by-one listeners. Order: fixed priorities below 0 (lowest first), then
+// scene-graph listeners topmost first (reverse drawing order, global z counted), then fixed
+// priorities above 0. Touches are queued and delivered at the start of the next frame.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/base/geometry.h"
+#include "engine/input/event.h"
+
+namespace engine {
+
+class EventListenerTouchOneByOne;
+class Node;
+class Touch;
+
+class EventDispatcher {
+public:
+    EventDispatcher() = default;
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    // The listener gets touches only while its node is running and not paused. A listener can be
+    // registered once; it is retained until removed.
+    void addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node);
+    // Priority 0 is reserved for scene-graph listeners.
+    void addEventListenerWithFixedPriority(EventListenerTouchOneByOne* listener, int priority);
+    // Safe from inside a handler: the listener gets nothing more.
+    void removeEventListener(EventListenerTouchOneByOne* listener);
+    void removeEventListenersForTarget(Node* node);
+    void removeAllEventListeners();
+    bool hasListenersForTarget(const Node* node) const;
+    size_t getListenerCount() const;
+
+    // Disabled: queued touches are dropped at delivery.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+
+    // Injection in design points, from any thread; delivered by dispatchQueuedTouches.
+    void queueTouchBegan(int id, const Vec2& location);
+    void queueTouchMoved(int id, const Vec2& location);
+    void queueTouchEnded(int id, const Vec2& location);
+    void queueTouchCancelled(int id, const Vec2& location);
+    // Called by the Director at the start of a frame.
+    void dispatchQueuedTouches();
+
+    // Immediate delivery (the queue uses it).
+    void dispatchTouch(Event::TouchPhase phase, int id, const Vec2& location);
+
+private:
+    struct Entry {
+        EventListenerTouchOneByOne* listener;
+        Node* node;  // null for fixed priority
+        int fixedPriority;
+        uint64_t order;  // registration order, the tie-break among equal fixed priorities
+        bool removed;
+    };
+    struct QueuedTouch {
+        Event::TouchPhase phase;
+        int id;
+        Vec2 location;
+    };
+
+    void queue(Event::TouchPhase phase, int id, const Vec2& location);
+    Touch* touchFor(Event::TouchPhase phase, int id, const Vec2& location);
+    void sortForDispatch();
+    void collectDrawOrder(Node* node, uint32_t& visitIndex);
+    bool isDeliverable(const Entry& entry) const;
+    void releaseRemoved();
+
+    std::vector<Entry> entries_;
+    std::vector<Entry> added_;  // registered while dispatching; joined afterwards
+    uint64_t nextOrder_ = 0;
+    int dispatching_ = 0;
+    bool enabled_ = true;
+
+    std::vector<Touch*> touches_;  // active touches, retained
+
+    std::mutex queueMutex_;
+    std::vector<QueuedTouch> queue_;
+    std::vector<QueuedTouch> delivering_;
+
+    // Scratch for the scene-graph order, reused between dispatches.
+    struct Ranked {
+        float globalZ;
+        uint32_t visitIndex;
+        Node* node;
+    };
+    struct NodeRank {
+        Node* node;
+        uint32_t rank;
+    };
+    struct Candidate {
+        int group;     // 0: fixed below 0, 1: scene graph, 2: fixed above 0
+        int64_t key;   // priority, or minus the drawing rank (topmost first)
+        uint64_t order;
+        size_t index;
+    };
+    std::vector<Ranked> drawOrder_;
+    std::vector<NodeRank> ranks_;
+    std::vector<Candidate> candidates_;
+    Event event_;
+};
+
+}  // namespace engine

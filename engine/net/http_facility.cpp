@@ -1,0 +1,56 @@
+// The engine HTTP facility: one detached thread per request, the result handed to the frame loop.
+#include "engine/net/http_facility.h"
+
+#include <thread>
+
+#include "engine/base/log.h"
+#include "engine/sched/scheduler.h"
+#include "engine/scene/director.h"
+
+namespace engine {
+namespace network {
+
+HttpResponse* HttpResponse::create(HttpRequest* request) { return createWithInit<HttpResponse>(request); }
+
+bool HttpResponse::init(HttpRequest* request) {
+    request_ = request;
+    if (request_) request_->retain();
+    return true;
+}
+
+HttpResponse::~HttpResponse() {
+    if (request_) request_->release();
+}
+
+HttpClient* HttpClient::getInstance() {
+    static HttpClient client;
+    return &client;
+}
+
+void HttpClient::setTransport(HttpTransport transport) { transport_ = std::move(transport); }
+
+void HttpClient::send(HttpRequest* request) {
+    if (!request) return;
+    // The response holds the request; the response is handed to the frame loop and released there.
+    auto* response = new HttpResponse();
+    response->init(request);
+    HttpTransport transport = transport_;
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    std::thread([this, transport, response, scheduler]() {
+        if (transport) {
+            transport(*response->getHttpRequest(), *response);
+        } else {
+            response->setSucceed(false);
+            response->setErrorBuffer("no HTTP transport in this build");
+        }
+        scheduler->runOnMainThread([this, response]() {
+            lastError_ = response->getErrorBuffer();
+            const auto& callback = response->getHttpRequest()->getResponseCallback();
+            if (callback) callback(this, response);
+            response->release();
+        });
+    }).detach();
+}
+
+}  // namespace network
+}  // namespace engine

@@ -1,0 +1,71 @@
+// NotificationCenter: observers marked on removal and compacted after the outermost post.
+#include "engine/notify/notification_center.h"
+
+#include <algorithm>
+
+namespace engine {
+
+NotificationCenter* NotificationCenter::getInstance() {
+    static NotificationCenter* center = new NotificationCenter();
+    return center;
+}
+
+void NotificationCenter::reset() {
+    NotificationCenter* center = getInstance();
+    for (Observer& observer : center->observers_) observer.removed = true;
+    if (!center->posting_) center->compact();
+}
+
+void NotificationCenter::addObserver(Ref* target, Callback callback, const std::string& name, Ref* sender) {
+    for (const Observer& observer : observers_) {
+        if (!observer.removed && observer.target == target && observer.name == name) return;
+    }
+    observers_.push_back({target, std::move(callback), name, sender, false});
+}
+
+void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
+    for (Observer& observer : observers_) {
+        if (!observer.removed && observer.target == target && observer.name == name) observer.removed = true;
+    }
+    if (!posting_) compact();
+}
+
+int NotificationCenter::removeAllObservers(Ref* target) {
+    int removed = 0;
+    for (Observer& observer : observers_) {
+        if (!observer.removed && observer.target == target) {
+            observer.removed = true;
+            ++removed;
+        }
+    }
+    if (!posting_) compact();
+    return removed;
+}
+
+void NotificationCenter::postNotification(const std::string& name, Ref* object) {
+    ++posting_;
+    // Index walk over the observers present at the start: additions append beyond `count`, and
+    // removals only mark, so neither disturbs it.
+    size_t count = observers_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (observers_[i].removed || observers_[i].name != name) continue;
+        if (object && observers_[i].sender && observers_[i].sender != object) continue;
+        // Copied: the callback may add observers, which can move the vector.
+        Callback callback = observers_[i].callback;
+        callback(object);
+    }
+    --posting_;
+    if (!posting_) compact();
+}
+
+size_t NotificationCenter::observerCount() const {
+    return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(),
+                                             [](const Observer& o) { return !o.removed; }));
+}
+
+void NotificationCenter::compact() {
+    observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [](const Observer& o) { return o.removed; }),
+                     observers_.end());
+}
+
+}  // namespace engine

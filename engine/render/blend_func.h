@@ -1,0 +1,22 @@
+// How a quad's colour combines with what is already drawn; values are the GL ES 2.0 blend factors.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+struct BlendFunc {
+    uint32_t src = 0x0302;  // GL_SRC_ALPHA
+    uint32_t dst = 0x0303;  // GL_ONE_MINUS_SRC_ALPHA
+
+    constexpr bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+    constexpr bool operator!=(const BlendFunc& o) const { return !(*this == o); }
+
+    // Our textures keep straight alpha, so this is the default of every node.
+    static constexpr BlendFunc alphaNonPremultiplied() { return {0x0302, 0x0303}; }
+    static constexpr BlendFunc alphaPremultiplied() { return {1, 0x0303}; }
+    static constexpr BlendFunc additive() { return {0x0302, 1}; }
+    static constexpr BlendFunc disabled() { return {1, 0}; }
+};
+
+}  // namespace engine

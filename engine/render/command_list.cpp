@@ -1,0 +1,52 @@
+// The command list: appending without reallocation once warm, and the stable global-z sort.
+#include "engine/render/command_list.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace render {
+
+Command& CommandList::push(CommandType type, float globalZ) {
+    commands.emplace_back();
+    Command& command = commands.back();
+    command.type = type;
+    command.globalZ = globalZ;
+    command.sequence = static_cast<uint32_t>(commands.size() - 1);
+    return command;
+}
+
+QuadCommand& CommandList::addQuad(float globalZ) {
+    Command& command = push(CommandType::Quad, globalZ);
+    command.quad.globalZ = globalZ;
+    return command.quad;
+}
+
+void CommandList::addStencilBegin(float globalZ, bool inverted, float alphaThreshold) {
+    Command& command = push(CommandType::StencilBegin, globalZ);
+    command.stencil.inverted = inverted;
+    command.stencil.alphaThreshold = alphaThreshold;
+}
+
+void CommandList::addStencilContentBegin(float globalZ) { push(CommandType::StencilContentBegin, globalZ); }
+
+void CommandList::addStencilEnd(float globalZ) { push(CommandType::StencilEnd, globalZ); }
+
+void CommandList::sortByGlobalZ() {
+    bool ordered = true;
+    for (size_t i = 1; i < commands.size() && ordered; ++i) ordered = commands[i - 1].globalZ <= commands[i].globalZ;
+    if (ordered) return;
+    // std::stable_sort may allocate; the sequence number makes std::sort stable instead.
+    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
+        if (a.globalZ != b.globalZ) return a.globalZ < b.globalZ;
+        return a.sequence < b.sequence;
+    });
+}
+
+unsigned CommandList::quadCount() const {
+    unsigned count = 0;
+    for (const Command& command : commands) count += command.type == CommandType::Quad ? 1 : 0;
+    return count;
+}
+
+}  // namespace render
+}  // namespace engine

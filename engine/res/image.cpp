@@ -1,0 +1,138 @@
+// PNG decoding and encoding through libpng's simplified API, always as 8-bit RGBA, straight alpha.
+#include "engine/res/image.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "engine/base/log.h"
+#include "engine/res/file_utils.h"
+
+namespace engine {
+namespace {
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+}  // namespace
+
+bool Image::load(const std::string& path, std::string& error) {
+    FileUtils* files = FileUtils::getInstance();
+    std::string full = files->fullPathForFilename(path);
+    if (full.empty()) {
+        error = "not found";
+        return false;
+    }
+    std::vector<unsigned char> data;
+    {
+        // Read directly: getDataFromFile would log a second line on failure.
+        std::FILE* file = std::fopen(full.c_str(), "rb");
+        if (!file) {
+            error = "cannot open";
+            return false;
+        }
+        unsigned char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    if (!decode(data.data(), data.size(), error)) return false;
+    path_ = full;
+    return true;
+}
+
+bool Image::decode(const unsigned char* data, size_t length, std::string& error) {
+    width_ = height_ = 0;
+    pixels_.clear();
+    path_.clear();
+    if (!data || length < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) {
+        error = "not a PNG";
+        return false;
+    }
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, length)) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || size_t(image.width) * image.height > kMaxPixels) {
+        error = "unsupported size " + std::to_string(image.width) + "x" + std::to_string(image.height);
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    width_ = int(image.width);
+    height_ = int(image.height);
+    pixels_.swap(pixels);
+    png_image_free(&image);
+    return true;
+}
+
+bool Image::initWithFile(const std::string& path) {
+    std::string error;
+    if (load(path, error)) return true;
+    log("IMAGE: failed to load %s (%s)", path.c_str(), error.c_str());
+    return false;
+}
+
+bool Image::initWithData(const unsigned char* data, size_t length) {
+    std::string error;
+    if (decode(data, length, error)) return true;
+    log("IMAGE: failed to decode %zu bytes (%s)", length, error.c_str());
+    return false;
+}
+
+bool Image::initWithRawData(const unsigned char* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0 || size_t(width) * size_t(height) > kMaxPixels) {
+        log("IMAGE: bad raw image %dx%d", width, height);
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    pixels_.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    path_.clear();
+    return true;
+}
+
+std::vector<unsigned char> Image::takePixels() {
+    std::vector<unsigned char> out;
+    out.swap(pixels_);
+    width_ = height_ = 0;
+    return out;
+}
+
+bool Image::saveToPNG(const std::string& path) const {
+    if (width_ <= 0 || height_ <= 0 || pixels_.size() != size_t(width_) * size_t(height_) * 4) {
+        log("IMAGE: cannot save an empty image to %s", path.c_str());
+        return false;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width_);
+    image.height = png_uint_32(height_);
+    image.format = PNG_FORMAT_RGBA;
+
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, pixels_.data(), 0, nullptr)) {
+        log("IMAGE: cannot encode %s (%s)", path.c_str(), image.message);
+        return false;
+    }
+    std::vector<unsigned char> encoded(size);
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels_.data(), 0, nullptr)) {
+        log("IMAGE: cannot encode %s (%s)", path.c_str(), image.message);
+        return false;
+    }
+    encoded.resize(size);
+    return FileUtils::getInstance()->writeDataToFile(encoded, path);
+}
+
+}  // namespace engine

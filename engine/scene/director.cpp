@@ -1,0 +1,218 @@
+// Director: the scene stack, the frame loop in its fixed order, and the per-frame services.
+#include "engine/scene/director.h"
+
+#include "engine/actions/action_manager.h"
+#include "engine/base/log.h"
+#include "engine/base/ref.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/sched/scheduler.h"
+#include "engine/scene/glview.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/transition.h"
+
+namespace engine {
+
+Director* Director::getInstance() {
+    // Never destroyed: node destructors at process exit may still ask for the services.
+    static Director* instance = new Director();
+    return instance;
+}
+
+Director::Director() { createManagers(); }
+
+void Director::createManagers() {
+    scheduler_ = new Scheduler();
+    actionManager_ = new ActionManager();
+    ActionManager* actions = actionManager_;
+    scheduler_->scheduleUpdate(actions, Scheduler::kPrioritySystem, false, [actions](float dt) { actions->update(dt); });
+    eventDispatcher_ = new EventDispatcher();
+}
+
+void Director::destroyManagers() {
+    Scheduler* oldScheduler = scheduler_;
+    ActionManager* oldActions = actionManager_;
+    EventDispatcher* oldEvents = eventDispatcher_;
+    // Fresh services first: nodes that die while the old ones are torn down unregister harmlessly
+    // from the new ones.
+    createManagers();
+    oldActions->release();
+    oldScheduler->release();
+    delete oldEvents;
+}
+
+void Director::reset() {
+    Director* director = getInstance();
+    director->endScenes();
+    AutoreleasePool::getInstance().clear();
+    director->destroyManagers();
+    AutoreleasePool::getInstance().clear();
+    if (director->view_) {
+        director->view_->release();
+        director->view_ = nullptr;
+    }
+    director->renderer_ = nullptr;
+    director->commands_.clear();
+    director->clearColor_ = Color4B(0, 0, 0, 255);
+    director->animationInterval_ = 1.0 / 60.0;
+    director->displayStats_ = false;
+    director->animating_ = true;
+    director->totalFrames_ = 0;
+    director->deltaTime_ = 0;
+    director->totalTime_ = 0;
+}
+
+void Director::endScenes() {
+    if (nextScene_) {
+        nextScene_->release();
+        nextScene_ = nullptr;
+    }
+    if (runningScene_) {
+        Scene* running = runningScene_;
+        runningScene_ = nullptr;
+        if (running->isRunning()) {
+            running->onExitTransitionDidStart();
+            running->onExit();
+        }
+        running->cleanup();
+        running->release();
+    }
+    // Scenes pushed below were exited when covered; they still need their clean-up.
+    std::vector<Scene*> stack;
+    stack.swap(sceneStack_);
+    for (Scene* scene : stack) {
+        if (scene->isRunning()) scene->onExit();
+        scene->cleanup();
+        scene->release();
+    }
+    sendCleanupToScene_ = false;
+}
+
+void Director::setOpenGLView(GLView* view) {
+    if (view == view_) return;
+    if (view) view->retain();
+    if (view_) view_->release();
+    view_ = view;
+}
+
+Size Director::getWinSize() const { return view_ ? view_->getDesignResolutionSize() : Size(); }
+
+Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(); }
+
+Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : Size(); }
+
+// --- scenes ---------------------------------------------------------------------------------
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("DIRECTOR: runWithScene with a null scene");
+        return;
+    }
+    if (runningScene_ || !sceneStack_.empty()) {
+        log("DIRECTOR: runWithScene while a scene runs; replacing it");
+        replaceScene(scene);
+        return;
+    }
+    pushScene(scene);
+}
+
+void Director::scheduleNextScene(Scene* scene, bool cleanupOld) {
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+    sendCleanupToScene_ = cleanupOld;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("DIRECTOR: replaceScene with a null scene");
+        return;
+    }
+    if (sceneStack_.empty()) {
+        pushScene(scene);
+        return;
+    }
+    scene->retain();
+    sceneStack_.back()->release();
+    sceneStack_.back() = scene;
+    scheduleNextScene(scene, true);
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("DIRECTOR: pushScene with a null scene");
+        return;
+    }
+    scene->retain();
+    sceneStack_.push_back(scene);
+    scheduleNextScene(scene, false);
+}
+
+void Director::popScene() {
+    if (sceneStack_.size() <= 1) {
+        endScenes();
+        return;
+    }
+    sceneStack_.back()->release();
+    sceneStack_.pop_back();
+    scheduleNextScene(sceneStack_.back(), true);
+}
+
+void Director::setNextScene() {
+    Scene* next = nextScene_;  // its retain passes to runningScene_
+    nextScene_ = nullptr;
+    bool nextIsTransition = dynamic_cast<TransitionScene*>(next) != nullptr;
+
+    Scene* old = runningScene_;
+    runningScene_ = next;
+    if (old) {
+        // A transition takes over the outgoing scene and exits it itself.
+        if (!nextIsTransition && old->isRunning()) {
+            old->onExitTransitionDidStart();
+            old->onExit();
+        }
+        if (!nextIsTransition && sendCleanupToScene_) old->cleanup();
+        old->release();
+    }
+    // A scene coming out of a transition has been entered by it already.
+    if (next && !next->isRunning()) {
+        next->onEnter();
+        next->onEnterTransitionDidFinish();
+    }
+}
+
+// --- frame loop -----------------------------------------------------------------------------
+
+void Director::mainLoop(float dt) { mainLoop(dt, true); }
+
+void Director::mainLoop(float dt, bool draw) {
+    scheduler_->drainMainThreadQueue();
+    if (!animating_) return;
+    ++totalFrames_;
+    deltaTime_ = dt;
+    totalTime_ += dt;
+
+    eventDispatcher_->dispatchQueuedTouches();
+    scheduler_->update(dt);
+    if (nextScene_) setNextScene();
+    AutoreleasePool::getInstance().clear();
+    if (draw) drawScene();
+}
+
+void Director::buildCommandList(render::CommandList& list) {
+    list.clear();
+    if (!runningScene_) return;
+    DrawContext context(list);
+    runningScene_->visit(context, AffineTransform::identity(), 0);
+    list.sortByGlobalZ();
+}
+
+void Director::drawScene() {
+    if (!renderer_) return;
+    buildCommandList(commands_);
+    renderer_->render(commands_, getVisibleOrigin(), getVisibleSize(), clearColor_);
+    if (view_) view_->swapBuffers();
+}
+
+render::DrawStats Director::lastDrawStats() const { return renderer_ ? renderer_->stats() : render::DrawStats(); }
+
+}  // namespace engine

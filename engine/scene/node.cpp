@@ -1,0 +1,502 @@
+// Node: tree maintenance, the cached transform, lifecycle propagation and the draw walk.
+#include "engine/scene/node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/actions/action.h"
+#include "engine/actions/action_manager.h"
+#include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/sched/scheduler.h"
+#include "engine/scene/director.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+uint64_t nextOrderOfArrival() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
+Scheduler* scheduler() { return Director::getInstance()->getScheduler(); }
+ActionManager* actionManager() { return Director::getInstance()->getActionManager(); }
+EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+
+// Lifecycle calls run user code that may add or remove siblings: walk a retained snapshot and skip
+// children that have left in the meantime.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const std::vector<Node*>& children) : nodes_(children) {
+        for (Node* child : nodes_) child->retain();
+    }
+    ~ChildSnapshot() {
+        for (Node* child : nodes_) child->release();
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    const std::vector<Node*>& nodes() const { return nodes_; }
+
+private:
+    std::vector<Node*> nodes_;
+};
+
+uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255); }
+
+}  // namespace
+
+Node::Node() : orderOfArrival_(nextOrderOfArrival()) {}
+
+Node* Node::create() { return createWithInit<Node>(); }
+
+bool Node::init() { return true; }
+
+Node::~Node() {
+    // A node can die without a clean-up (removed with cleanup = false, or never added): make sure no
+    // service keeps calling it.
+    Director* director = Director::getInstance();
+    if (ActionManager* actions = director->getActionManager()) actions->removeAllActionsFromTarget(this);
+    if (Scheduler* sched = director->getScheduler()) sched->unscheduleAllForTarget(this);
+    if (EventDispatcher* events = director->getEventDispatcher()) events->removeEventListenersForTarget(this);
+    for (Node* child : children_) {
+        child->parent_ = nullptr;
+        child->release();
+    }
+    children_.clear();
+}
+
+// --- children -------------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (!child) {
+        log("NODE: addChild with a null child");
+        return;
+    }
+    if (child->parent_) {
+        log("NODE: addChild of a node that already has a parent");
+        return;
+    }
+    if (child == this) {
+        log("NODE: a node cannot be its own child");
+        return;
+    }
+    child->retain();
+    insertChild(child, localZOrder);
+    child->parent_ = this;
+    child->setWorldDirtyRecursive();
+    if (running_) {
+        child->onEnter();
+        if (transitionFinished_) child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    if (child) child->tag_ = tag;
+    addChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (child) child->name_ = name;
+    addChild(child, localZOrder);
+}
+
+void Node::insertChild(Node* child, int localZOrder) {
+    child->localZOrder_ = localZOrder;
+    child->orderOfArrival_ = nextOrderOfArrival();
+    // Everything already there arrived earlier, so the new child goes after all of equal z.
+    auto at = std::upper_bound(children_.begin(), children_.end(), localZOrder,
+                               [](int z, const Node* other) { return z < other->localZOrder_; });
+    children_.insert(at, child);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child || child->parent_ != this) return;
+    detachChild(child, cleanup);
+}
+
+void Node::detachChild(Node* child, bool cleanup) {
+    // Keep it alive through its exit, which may run user code.
+    child->retain();
+    if (running_ || child->running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    // The exit may have moved it already.
+    if (child->parent_ == this) {
+        auto it = std::find(children_.begin(), children_.end(), child);
+        if (it != children_.end()) {
+            children_.erase(it);
+            child->parent_ = nullptr;
+            child->setWorldDirtyRecursive();
+            child->release();
+        }
+    }
+    child->release();
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    if (Node* child = getChildByName(name)) removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    while (!children_.empty()) {
+        // From the back so that the erase is cheap; exits may remove siblings too.
+        detachChild(children_.back(), cleanup);
+    }
+}
+
+void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    if (tag == INVALID_TAG) return nullptr;
+    for (Node* child : children_) {
+        if (child->tag_ == tag) return child;
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (Node* child : children_) {
+        if (child->name_ == name) return child;
+    }
+    return nullptr;
+}
+
+Scene* Node::getScene() const {
+    const Node* root = this;
+    while (root->parent_) root = root->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+void Node::sortAllChildren() {
+    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
+        return a->orderOfArrival_ < b->orderOfArrival_;
+    });
+}
+
+void Node::setLocalZOrder(int z) {
+    if (!parent_) {
+        localZOrder_ = z;
+        return;
+    }
+    auto& siblings = parent_->children_;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it != siblings.end()) siblings.erase(it);
+    parent_->insertChild(this, z);
+}
+
+// --- transform ------------------------------------------------------------------------------
+
+void Node::setPosition(const Vec2& position) {
+    if (position == position_) return;
+    position_ = position;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& anchor) {
+    if (anchor == anchorPoint_) return;
+    anchorPoint_ = anchor;
+    markTransformDirty();
+}
+
+Vec2 Node::getAnchorPointInPoints() const {
+    return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
+}
+
+void Node::setContentSize(const Size& size) {
+    if (size == contentSize_) return;
+    contentSize_ = size;
+    markTransformDirty();
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+    if (scaleX == scaleX_ && scaleY == scaleY_) return;
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
+    markTransformDirty();
+}
+
+void Node::setRotation(float degrees) {
+    if (degrees == rotation_) return;
+    rotation_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setSkewX(float degrees) {
+    if (degrees == skewX_) return;
+    skewX_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float degrees) {
+    if (degrees == skewY_) return;
+    skewY_ = degrees;
+    markTransformDirty();
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    if (ignore == ignoreAnchorPointForPosition_) return;
+    ignoreAnchorPointForPosition_ = ignore;
+    markTransformDirty();
+}
+
+void Node::markTransformDirty() {
+    transformDirty_ = true;
+    inverseDirty_ = true;
+    setWorldDirtyRecursive();
+}
+
+void Node::setWorldDirtyRecursive() {
+    // A dirty node's descendants are all dirty already, so the walk stops there.
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Node* child : children_) child->setWorldDirtyRecursive();
+}
+
+AffineTransform Node::getNodeToParentTransform() const {
+    if (!transformDirty_) return transform_;
+    // parent <- translate(position) * rotate * scale * skew * translate(-anchor) <- node
+    Vec2 anchor = getAnchorPointInPoints();
+    Vec2 origin = position_;
+    if (ignoreAnchorPointForPosition_) origin += anchor;
+
+    AffineTransform local;
+    local.a = scaleX_;
+    local.d = scaleY_;
+    if (skewX_ != 0 || skewY_ != 0) {
+        AffineTransform skew;
+        skew.c = std::tan(skewX_ * kPi / 180.0f);
+        skew.b = std::tan(skewY_ * kPi / 180.0f);
+        local = local.after(skew);
+    }
+    if (rotation_ != 0) {
+        float radians = rotation_ * kPi / 180.0f;
+        float cosine = std::cos(radians), sine = std::sin(radians);
+        // Clockwise on a y-up screen.
+        AffineTransform rotate{cosine, -sine, sine, cosine, 0, 0};
+        local = rotate.after(local);
+    }
+    Vec2 shifted = local.apply(anchor);
+    local.tx = origin.x - shifted.x;
+    local.ty = origin.y - shifted.y;
+
+    transform_ = local;
+    transformDirty_ = false;
+    return transform_;
+}
+
+AffineTransform Node::getParentToNodeTransform() const {
+    if (inverseDirty_) {
+        inverse_ = getNodeToParentTransform().inverse();
+        inverseDirty_ = false;
+    }
+    return inverse_;
+}
+
+AffineTransform Node::getNodeToWorldTransform() const {
+    if (worldDirty_) {
+        world_ = parent_ ? parent_->getNodeToWorldTransform().after(getNodeToParentTransform())
+                         : getNodeToParentTransform();
+        worldDirty_ = false;
+    }
+    return world_;
+}
+
+AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+
+Rect Node::getBoundingBox() const {
+    return getNodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+// --- look -----------------------------------------------------------------------------------
+
+uint8_t Node::getDisplayedOpacity() const {
+    if (parent_ && parent_->cascadeOpacity_) return multiply(opacity_, parent_->getDisplayedOpacity());
+    return opacity_;
+}
+
+Color3B Node::getDisplayedColor() const {
+    if (parent_ && parent_->cascadeColor_) {
+        Color3B above = parent_->getDisplayedColor();
+        return {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
+    }
+    return color_;
+}
+
+// --- actions --------------------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) {
+        log("NODE: runAction with a null action");
+        return nullptr;
+    }
+    actionManager()->addAction(action, this, !running_ || paused_);
+    return action;
+}
+
+void Node::stopAllActions() { actionManager()->removeAllActionsFromTarget(this); }
+
+void Node::stopAction(Action* action) {
+    if (action) actionManager()->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) { actionManager()->removeActionByTag(tag, this); }
+
+Action* Node::getActionByTag(int tag) { return actionManager()->getActionByTag(tag, this); }
+
+ssize_t Node::getNumberOfRunningActions() const { return actionManager()->getNumberOfRunningActionsInTarget(this); }
+
+// --- scheduling -----------------------------------------------------------------------------
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void Node::scheduleUpdateWithPriority(int priority) {
+    scheduler()->scheduleUpdate(this, priority, !running_ || paused_, [this](float dt) { update(dt); });
+}
+
+void Node::unscheduleUpdate() { scheduler()->unscheduleUpdate(this); }
+
+void Node::update(float) {}
+
+void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
+    schedule(std::move(callback), interval, Scheduler::kRepeatForever, 0, key);
+}
+
+void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                    const std::string& key) {
+    scheduler()->schedule(std::move(callback), this, interval, repeat, delay, !running_ || paused_, key);
+}
+
+void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
+    schedule(std::move(callback), 0, 0, delay, key);
+}
+
+void Node::unschedule(const std::string& key) { scheduler()->unschedule(key, this); }
+
+void Node::unscheduleAllCallbacks() { scheduler()->unscheduleAllForTarget(this); }
+
+bool Node::isScheduled(const std::string& key) const {
+    return scheduler()->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::pause() {
+    paused_ = true;
+    scheduler()->pauseTarget(this);
+    actionManager()->pauseTarget(this);
+}
+
+void Node::resume() {
+    paused_ = false;
+    scheduler()->resumeTarget(this);
+    actionManager()->resumeTarget(this);
+}
+
+// --- lifecycle ------------------------------------------------------------------------------
+
+void Node::onEnter() {
+    transitionFinished_ = false;
+    running_ = true;
+    resume();
+    ChildSnapshot snapshot(children_);
+    for (Node* child : snapshot.nodes()) {
+        if (child->parent_ == this && !child->running_) child->onEnter();
+    }
+}
+
+void Node::onEnterTransitionDidFinish() {
+    transitionFinished_ = true;
+    ChildSnapshot snapshot(children_);
+    for (Node* child : snapshot.nodes()) {
+        if (child->parent_ == this) child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::onExitTransitionDidStart() {
+    ChildSnapshot snapshot(children_);
+    for (Node* child : snapshot.nodes()) {
+        if (child->parent_ == this) child->onExitTransitionDidStart();
+    }
+}
+
+void Node::onExit() {
+    ChildSnapshot snapshot(children_);
+    for (Node* child : snapshot.nodes()) {
+        if (child->parent_ == this && child->running_) child->onExit();
+    }
+    // Pause without touching paused_: it records explicit pauses, which onEnter lifts anyway.
+    scheduler()->pauseTarget(this);
+    actionManager()->pauseTarget(this);
+    running_ = false;
+    transitionFinished_ = false;
+}
+
+void Node::cleanup() {
+    actionManager()->removeAllActionsFromTarget(this);
+    scheduler()->unscheduleAllForTarget(this);
+    dispatcher()->removeEventListenersForTarget(this);
+    ChildSnapshot snapshot(children_);
+    for (Node* child : snapshot.nodes()) {
+        if (child->parent_ == this) child->cleanup();
+    }
+}
+
+// --- drawing --------------------------------------------------------------------------------
+
+void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
+    if (!visible_) return;
+    uint32_t flags = parentFlags;
+    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || worldDirty_) {
+        world_ = parentToWorld.after(getNodeToParentTransform());
+        worldDirty_ = false;
+        flags |= FLAGS_TRANSFORM_DIRTY;
+    }
+    visitChildrenAndSelf(context, world_, flags);
+}
+
+void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
+    drawOpacity_ = multiply(opacity_, context.inheritedOpacity);
+    const Color3B& above = context.inheritedColor;
+    drawColor_ = {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
+
+    uint8_t savedOpacity = context.inheritedOpacity;
+    Color3B savedColor = context.inheritedColor;
+    context.inheritedOpacity = cascadeOpacity_ ? drawOpacity_ : 255;
+    context.inheritedColor = cascadeColor_ ? drawColor_ : Color3B::white();
+
+    // Drawing runs no user code, so the children list cannot change under this walk.
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) {
+        children_[i]->visit(context, nodeToWorld, flags);
+    }
+    draw(context, nodeToWorld);
+    for (; i < children_.size(); ++i) children_[i]->visit(context, nodeToWorld, flags);
+
+    context.inheritedOpacity = savedOpacity;
+    context.inheritedColor = savedColor;
+}
+
+void Node::draw(DrawContext&, const AffineTransform&) {}
+
+}  // namespace engine

@@ -1,0 +1,238 @@
+// The scene-graph node: a reference-counted tree with a cached affine transform, z-ordered
+// children, look (visibility, opacity, colour), and the hooks into actions, scheduling and drawing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <sys/types.h>
+#include <string>
+#include <vector>
+
+#include "engine/base/color.h"
+#include "engine/base/geometry.h"
+#include "engine/base/ref.h"
+#include "engine/render/command_list.h"
+
+namespace engine {
+
+class Action;
+class Scene;
+
+class Node : public Ref {
+public:
+    static constexpr int INVALID_TAG = -1;
+    // visit() flags passed down to children.
+    static constexpr uint32_t FLAGS_TRANSFORM_DIRTY = 1u;
+
+    Node();
+    static Node* create();
+    virtual bool init();
+    ~Node() override;
+
+    // --- children ---------------------------------------------------------------------------
+    // A child must not have a parent already. Adding retains it; a running parent enters it.
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    // Removing exits the child (when running), cleans it up when asked, and releases it.
+    virtual void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeChildByName(const std::string& name, bool cleanup = true);
+    void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    void removeFromParent();
+    void removeFromParentAndCleanup(bool cleanup);
+
+    Node* getChildByTag(int tag) const;
+    Node* getChildByName(const std::string& name) const;
+    template <class T>
+    T getChildByName(const std::string& name) const {
+        return static_cast<T>(getChildByName(name));
+    }
+    // Sorted by local z-order; ties keep the order in which they were added (or last reordered).
+    const std::vector<Node*>& getChildren() const { return children_; }
+    ssize_t getChildrenCount() const { return static_cast<ssize_t>(children_.size()); }
+    Node* getParent() const { return parent_; }
+    // The scene at the root of this node's tree, or null when the root is not a scene.
+    Scene* getScene() const;
+    // Children are kept sorted at all times; kept for callers that expect to ask for it.
+    void sortAllChildren();
+
+    // --- transform --------------------------------------------------------------------------
+    virtual void setPosition(const Vec2& position);
+    void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    const Vec2& getPosition() const { return position_; }
+    float getPositionX() const { return position_.x; }
+    float getPositionY() const { return position_.y; }
+    void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
+    void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
+
+    // A fraction of the content size: (0, 0) bottom-left, (0.5, 0.5) the middle.
+    virtual void setAnchorPoint(const Vec2& anchor);
+    const Vec2& getAnchorPoint() const { return anchorPoint_; }
+    Vec2 getAnchorPointInPoints() const;
+    virtual void setContentSize(const Size& size);
+    const Size& getContentSize() const { return contentSize_; }
+
+    void setScale(float scale) { setScale(scale, scale); }
+    virtual void setScale(float scaleX, float scaleY);
+    void setScaleX(float scaleX) { setScale(scaleX, scaleY_); }
+    void setScaleY(float scaleY) { setScale(scaleX_, scaleY); }
+    // The x scale; meaningful as "the" scale when both are equal.
+    float getScale() const { return scaleX_; }
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+
+    // Degrees; positive turns clockwise on screen.
+    virtual void setRotation(float degrees);
+    float getRotation() const { return rotation_; }
+    // Degrees. skewX leans vertical lines (x += tan(skewX) * y), skewY horizontal ones.
+    virtual void setSkewX(float degrees);
+    virtual void setSkewY(float degrees);
+    float getSkewX() const { return skewX_; }
+    float getSkewY() const { return skewY_; }
+
+    // When set, the node's origin (not its anchor) sits at its position; the anchor still centres
+    // rotation and scale. Layers and scenes work this way.
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchorPointForPosition_; }
+
+    // Cached; recomputed only after a change.
+    AffineTransform getNodeToParentTransform() const;
+    AffineTransform getParentToNodeTransform() const;
+    AffineTransform getNodeToWorldTransform() const;
+    AffineTransform getWorldToNodeTransform() const;
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    // The content rectangle through the node-to-parent transform, in the parent's space.
+    Rect getBoundingBox() const;
+
+    // --- look -------------------------------------------------------------------------------
+    virtual void setVisible(bool visible) { visible_ = visible; }
+    bool isVisible() const { return visible_; }
+    virtual void setOpacity(uint8_t opacity) { opacity_ = opacity; }
+    uint8_t getOpacity() const { return opacity_; }
+    // The opacity multiplied by the displayed opacity of a parent that cascades it.
+    uint8_t getDisplayedOpacity() const;
+    virtual void setColor(const Color3B& color) { color_ = color; }
+    const Color3B& getColor() const { return color_; }
+    Color3B getDisplayedColor() const;
+    void setCascadeOpacityEnabled(bool enabled) { cascadeOpacity_ = enabled; }
+    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+    void setCascadeColorEnabled(bool enabled) { cascadeColor_ = enabled; }
+    bool isCascadeColorEnabled() const { return cascadeColor_; }
+
+    // Reorders the node among its siblings; it then comes last among those of equal z.
+    virtual void setLocalZOrder(int z);
+    int getLocalZOrder() const { return localZOrder_; }
+    // Draw order across the whole tree: a higher global z draws later, whatever the tree says.
+    virtual void setGlobalZOrder(float z) { globalZOrder_ = z; }
+    float getGlobalZOrder() const { return globalZOrder_; }
+
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& getName() const { return name_; }
+    void setTag(int tag) { tag_ = tag; }
+    int getTag() const { return tag_; }
+
+    // --- actions ----------------------------------------------------------------------------
+    // Starts paused when the node is not running; it resumes on enter.
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+
+    // --- scheduling -------------------------------------------------------------------------
+    // Calls update(dt) every frame while the node is running.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    virtual void update(float dt);
+    // Keyed callbacks; interval 0 means every frame. A key already in use is replaced.
+    void schedule(std::function<void(float)> callback, float interval, const std::string& key);
+    // repeat: extra calls after the first (0 = once); delay before the first call.
+    void schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                  const std::string& key);
+    void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key) const;
+
+    // Pauses and resumes this node's actions, schedules and touch listeners (not its children's).
+    virtual void pause();
+    virtual void resume();
+    bool isPaused() const { return paused_; }
+
+    // --- lifecycle --------------------------------------------------------------------------
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    // Stops actions and schedules, removes touch listeners, for this node and all below it.
+    virtual void cleanup();
+    bool isRunning() const { return running_; }
+
+    // --- drawing ----------------------------------------------------------------------------
+    // Appends this subtree's commands: children with negative z, the node itself, the rest.
+    virtual void visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags);
+    // Appends the node's own commands (none for a plain node).
+    virtual void draw(DrawContext& context, const AffineTransform& nodeToWorld);
+
+    virtual const char* typeName() const { return "Node"; }
+
+protected:
+    // Visits children and self with the given world transform; shared by subclasses that wrap
+    // the walk (clipping).
+    void visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
+    // Marks this node's and its descendants' world transforms stale.
+    void markTransformDirty();
+    // Displayed opacity/colour during a visit, from the context.
+    uint8_t drawOpacity() const { return drawOpacity_; }
+    const Color3B& drawColor() const { return drawColor_; }
+    bool isTransitionFinished() const { return transitionFinished_; }
+
+private:
+    void insertChild(Node* child, int localZOrder);
+    void detachChild(Node* child, bool cleanup);
+    void setWorldDirtyRecursive();
+
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;
+    uint64_t orderOfArrival_ = 0;
+
+    Vec2 position_;
+    Vec2 anchorPoint_;
+    Size contentSize_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    float skewX_ = 0, skewY_ = 0;
+    bool ignoreAnchorPointForPosition_ = false;
+
+    mutable AffineTransform transform_;
+    mutable AffineTransform inverse_;
+    mutable AffineTransform world_;
+    mutable bool transformDirty_ = true;
+    mutable bool inverseDirty_ = true;
+    mutable bool worldDirty_ = true;
+
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    Color3B color_;
+    bool cascadeOpacity_ = false;
+    bool cascadeColor_ = false;
+    uint8_t drawOpacity_ = 255;
+    Color3B drawColor_;
+
+    int localZOrder_ = 0;
+    float globalZOrder_ = 0;
+    std::string name_;
+    int tag_ = INVALID_TAG;
+
+    bool running_ = false;
+    bool paused_ = false;
+    bool transitionFinished_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+// Sprite: one frame drawn as a quad, trimmed, rotated in the atlas or not, flipped, tinted.
+#include "engine/scene/sprite.h"
+
+#include "engine/base/log.h"
+#include "engine/res/sprite_frame.h"
+#include "engine/res/sprite_frame_cache.h"
+#include "engine/res/texture2d.h"
+
+namespace engine {
+namespace {
+
+const std::string& emptyName() {
+    static const std::string empty;
+    return empty;
+}
+
+Sprite* createWithFrameOrEmpty(SpriteFrame* frame) {
+    Sprite* sprite = Sprite::create();
+    if (sprite && frame) sprite->setSpriteFrame(frame);
+    return sprite;
+}
+
+}  // namespace
+
+Sprite* Sprite::create() { return createWithInit<Sprite>(); }
+
+Sprite* Sprite::create(const std::string& picture) {
+    return createWithFrameOrEmpty(SpriteFrameCache::getInstance()->frameForPicture(picture));
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    if (!frame) log("SPRITE: null sprite frame");
+    return createWithFrameOrEmpty(frame);
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    if (!frame) log("SPRITE: no sprite frame named %s", name.c_str());
+    return createWithFrameOrEmpty(frame);
+}
+
+Sprite::~Sprite() {
+    if (frame_) frame_->release();
+}
+
+bool Sprite::init() {
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    return true;
+}
+
+void Sprite::setTexture(const std::string& picture) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->frameForPicture(picture);
+    // A missing picture keeps what was shown, after the cache's log line.
+    if (frame) setSpriteFrame(frame);
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* frame) {
+    if (frame == frame_) return;
+    if (frame) frame->retain();
+    if (frame_) frame_->release();
+    frame_ = frame;
+    setContentSize(frame ? frame->getOriginalSize() : Size());
+}
+
+void Sprite::setSpriteFrame(const std::string& frameName) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+    if (!frame) {
+        log("SPRITE: no sprite frame named %s", frameName.c_str());
+        return;
+    }
+    setSpriteFrame(frame);
+}
+
+Texture2D* Sprite::getTexture() const { return frame_ ? frame_->getTexture() : nullptr; }
+
+const std::string& Sprite::getPictureName() const { return frame_ ? frame_->getName() : emptyName(); }
+
+void Sprite::setTextureRect(const Rect& rectInPixels) {
+    Texture2D* texture = getTexture();
+    if (!texture) return;
+    SpriteFrame* frame = SpriteFrame::create(texture, rectInPixels);
+    frame->setName(getPictureName());
+    setSpriteFrame(frame);
+}
+
+void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
+                       const AffineTransform& nodeToWorld, const Color3B& color, uint8_t opacity,
+                       render::QuadCommand& out) {
+    Vec2 uv[4];
+    frame.getUVs(uv);
+    const Size& size = frame.getRect().size;
+    Vec2 origin = frame.getTrimOrigin();
+    // Flipping mirrors the picture inside the content box, trim included.
+    if (flippedX) {
+        origin.x = contentSize.width - origin.x - size.width;
+        std::swap(uv[0], uv[1]);
+        std::swap(uv[2], uv[3]);
+    }
+    if (flippedY) {
+        origin.y = contentSize.height - origin.y - size.height;
+        std::swap(uv[0], uv[2]);
+        std::swap(uv[1], uv[3]);
+    }
+    const Vec2 corners[4] = {origin, {origin.x + size.width, origin.y}, {origin.x, origin.y + size.height},
+                             {origin.x + size.width, origin.y + size.height}};
+    out.texture = frame.getTexture();
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = nodeToWorld.apply(corners[i]);
+        render::Vertex& v = out.v[i];
+        v.x = p.x;
+        v.y = p.y;
+        v.r = color.r;
+        v.g = color.g;
+        v.b = color.b;
+        v.a = opacity;
+        v.u = uv[i].x;
+        v.v = uv[i].y;
+    }
+}
+
+void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
+    if (!frame_ || !frame_->getTexture()) return;
+    const Size& size = frame_->getRect().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    render::QuadCommand& quad = context.list.addQuad(context.globalZFor(getGlobalZOrder()));
+    quad.blend = blend_;
+    buildQuad(*frame_, getContentSize(), flippedX_, flippedY_, nodeToWorld, drawColor(), drawOpacity(), quad);
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+// Scene changes with an effect. The transition runs as the Director's scene; when it is done it
+// replaces itself with the incoming scene.
+#pragma once
+
+#include "engine/base/color.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+class LayerColor;
+
+// Base of timed transitions: holds the outgoing scene (the running one at creation) and the incoming
+// one, and keeps touches off while it runs.
+class TransitionScene : public Scene {
+public:
+    TransitionScene() = default;
+    ~TransitionScene() override;
+
+    Scene* getInScene() const { return inScene_; }
+    Scene* getOutScene() const { return outScene_; }
+    float getDuration() const { return duration_; }
+    // The scene currently shown (out before the switch, in after it).
+    Scene* getShownScene() const { return switched_ ? inScene_ : outScene_; }
+
+    void onEnter() override;
+    void onExit() override;
+    void cleanup() override;
+    void update(float dt) override;
+    void visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) override;
+    const char* typeName() const override { return "TransitionScene"; }
+
+protected:
+    bool initWithDuration(float duration, Scene* scene);
+    // Progress 0..1 over the whole duration.
+    virtual void onProgress(float progress);
+    // Exits the outgoing scene and enters the incoming one.
+    void switchScenes();
+    // Hands the incoming scene to the Director.
+    void finish();
+
+private:
+    Scene* inScene_ = nullptr;
+    Scene* outScene_ = nullptr;
+    float duration_ = 0;
+    double elapsed_ = 0;
+    bool switched_ = false;
+    bool finishing_ = false;
+    bool cleanupOut_ = true;
+
+protected:
+    // Switch point as a fraction of the duration (fades switch halfway).
+    float switchAt_ = 0.5f;
+};
+
+// First half: the outgoing scene fades to the colour; second half: the colour fades to the
+// incoming scene. The incoming scene's onEnter runs at the midpoint, its onEnterTransitionDidFinish
+// at the end.
+class TransitionFade : public TransitionScene {
+public:
+    TransitionFade() = default;
+    static TransitionFade* create(float duration, Scene* scene, const Color3B& color);
+    static TransitionFade* create(float duration, Scene* scene);
+    ~TransitionFade() override;
+
+    const char* typeName() const override { return "TransitionFade"; }
+
+protected:
+    void onProgress(float progress) override;
+
+private:
+    bool initWithColor(float duration, Scene* scene, const Color3B& color);
+    LayerColor* veil_ = nullptr;
+};
+
+}  // namespace engine

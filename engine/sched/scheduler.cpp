@@ -1,0 +1,218 @@
+// Update callbacks and timers, walked once per frame with changes during the walk deferred.
+#include "engine/sched/scheduler.h"
+
+#include <algorithm>
+
+#include "engine/base/log.h"
+
+namespace engine {
+
+Scheduler::Scheduler() {
+    updates_.reserve(64);
+    timers_.reserve(64);
+    pendingUpdates_.reserve(16);
+    pendingTimers_.reserve(16);
+}
+
+Scheduler::~Scheduler() = default;
+
+Scheduler::TargetState* Scheduler::attach(void* target, bool paused) {
+    auto inserted = targets_.emplace(target, TargetState{});
+    TargetState& state = inserted.first->second;
+    if (inserted.second) state.paused = paused;
+    ++state.entries;
+    return &state;
+}
+
+void Scheduler::detach(void* target, TargetState*& state) {
+    if (!state) return;
+    if (--state->entries == 0) targets_.erase(target);
+    state = nullptr;
+    needsCompaction_ = true;
+}
+
+void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay,
+                         bool paused, const std::string& key) {
+    if (!callback || !target) {
+        log("SCHEDULER: schedule of \"%s\" without a callback or target", key.c_str());
+        return;
+    }
+    unschedule(key, target);
+    TimerEntry entry{target, key, std::move(callback), TimerClock(interval, repeat, delay), nullptr};
+    entry.state = attach(target, paused);
+    (walking_ ? pendingTimers_ : timers_).push_back(std::move(entry));
+}
+
+void Scheduler::schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
+    schedule(std::move(callback), target, interval, kRepeatForever, 0, paused, key);
+}
+
+void Scheduler::unschedule(const std::string& key, void* target) {
+    for (auto& timer : timers_) {
+        if (timer.state && timer.target == target && timer.key == key) detach(target, timer.state);
+    }
+    for (auto& timer : pendingTimers_) {
+        if (timer.state && timer.target == target && timer.key == key) detach(target, timer.state);
+    }
+    if (!walking_) compact();
+}
+
+bool Scheduler::isScheduled(const std::string& key, void* target) const {
+    auto matches = [&](const TimerEntry& t) { return t.state && t.target == target && t.key == key; };
+    return std::any_of(timers_.begin(), timers_.end(), matches) ||
+           std::any_of(pendingTimers_.begin(), pendingTimers_.end(), matches);
+}
+
+void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback) {
+    if (!callback || !target) {
+        log("SCHEDULER: scheduleUpdate without a callback or target");
+        return;
+    }
+    unscheduleUpdate(target);
+    UpdateEntry entry{target, priority, std::move(callback), nullptr};
+    entry.state = attach(target, paused);
+    if (walking_) {
+        pendingUpdates_.push_back(std::move(entry));
+    } else {
+        insertUpdate(std::move(entry));
+    }
+}
+
+void Scheduler::insertUpdate(UpdateEntry&& entry) {
+    auto position = std::upper_bound(updates_.begin(), updates_.end(), entry.priority,
+                                     [](int priority, const UpdateEntry& e) { return priority < e.priority; });
+    updates_.insert(position, std::move(entry));
+}
+
+void Scheduler::unscheduleUpdate(void* target) {
+    for (auto& entry : updates_) {
+        if (entry.state && entry.target == target) detach(target, entry.state);
+    }
+    for (auto& entry : pendingUpdates_) {
+        if (entry.state && entry.target == target) detach(target, entry.state);
+    }
+    if (!walking_) compact();
+}
+
+bool Scheduler::isUpdateScheduled(void* target) const {
+    auto matches = [&](const UpdateEntry& e) { return e.state && e.target == target; };
+    return std::any_of(updates_.begin(), updates_.end(), matches) ||
+           std::any_of(pendingUpdates_.begin(), pendingUpdates_.end(), matches);
+}
+
+void Scheduler::unscheduleAllForTarget(void* target) {
+    if (targets_.find(target) == targets_.end()) return;
+    for (auto* list : {&updates_, &pendingUpdates_}) {
+        for (auto& entry : *list) {
+            if (entry.state && entry.target == target) detach(target, entry.state);
+        }
+    }
+    for (auto* list : {&timers_, &pendingTimers_}) {
+        for (auto& timer : *list) {
+            if (timer.state && timer.target == target) detach(target, timer.state);
+        }
+    }
+    if (!walking_) compact();
+}
+
+void Scheduler::unscheduleAll() {
+    for (auto* list : {&updates_, &pendingUpdates_}) {
+        for (auto& entry : *list) {
+            if (entry.state && entry.priority != kPrioritySystem) detach(entry.target, entry.state);
+        }
+    }
+    for (auto* list : {&timers_, &pendingTimers_}) {
+        for (auto& timer : *list) detach(timer.target, timer.state);
+    }
+    if (!walking_) compact();
+}
+
+void Scheduler::pauseTarget(void* target) {
+    auto found = targets_.find(target);
+    if (found != targets_.end()) found->second.paused = true;
+}
+
+void Scheduler::resumeTarget(void* target) {
+    auto found = targets_.find(target);
+    if (found != targets_.end()) found->second.paused = false;
+}
+
+bool Scheduler::isTargetPaused(void* target) const {
+    auto found = targets_.find(target);
+    return found != targets_.end() && found->second.paused;
+}
+
+void Scheduler::update(float dt) {
+    if (walking_) {
+        log("SCHEDULER: update called from inside a scheduled callback; ignored");
+        return;
+    }
+    dt *= timeScale_;
+    walking_ = true;
+
+    // Entries are reached by index and the vectors do not change size during the walk (additions wait
+    // in the pending lists), so a callback that unschedules anything only clears a state pointer.
+    // Its std::function stays alive until compaction, even when it unschedules itself mid-call.
+    size_t updateCount = updates_.size();
+    size_t firstSystem = updateCount;
+    for (size_t i = 0; i < updateCount; ++i) {
+        UpdateEntry& entry = updates_[i];
+        if (entry.priority == kPrioritySystem) {
+            firstSystem = i;
+            break;
+        }
+        if (entry.state && !entry.state->paused) entry.callback(dt);
+    }
+
+    for (size_t i = 0, count = timers_.size(); i < count; ++i) {
+        TimerEntry& timer = timers_[i];
+        if (!timer.state || timer.state->paused) continue;
+        float elapsed = 0;
+        if (!timer.clock.advance(dt, &elapsed)) continue;
+        bool last = timer.clock.finished();
+        timer.callback(elapsed);
+        // The callback may have unscheduled this timer already, or replaced it under the same key.
+        if (last && timer.state) detach(timer.target, timer.state);
+    }
+
+    for (size_t i = firstSystem; i < updateCount; ++i) {
+        UpdateEntry& entry = updates_[i];
+        if (entry.state && !entry.state->paused) entry.callback(dt);
+    }
+
+    walking_ = false;
+    mergePending();
+}
+
+void Scheduler::mergePending() {
+    compact();
+    for (auto& entry : pendingUpdates_) {
+        if (entry.state) insertUpdate(std::move(entry));
+    }
+    pendingUpdates_.clear();
+    for (auto& timer : pendingTimers_) {
+        if (timer.state) timers_.push_back(std::move(timer));
+    }
+    pendingTimers_.clear();
+}
+
+void Scheduler::compact() {
+    if (!needsCompaction_) return;
+    needsCompaction_ = false;
+    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return !e.state; }),
+                   updates_.end());
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& t) { return !t.state; }),
+                  timers_.end());
+    pendingUpdates_.erase(std::remove_if(pendingUpdates_.begin(), pendingUpdates_.end(),
+                                         [](const UpdateEntry& e) { return !e.state; }),
+                          pendingUpdates_.end());
+    pendingTimers_.erase(std::remove_if(pendingTimers_.begin(), pendingTimers_.end(),
+                                        [](const TimerEntry& t) { return !t.state; }),
+                         pendingTimers_.end());
+}
+
+void Scheduler::runOnMainThread(std::function<void()> function) { mainThread_.post(std::move(function)); }
+
+void Scheduler::drainMainThreadQueue() { mainThread_.drain(); }
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+// UserDefault: the in-memory view of the store, the pending changes, and the process-wide instance.
+#include "engine/store/user_default.h"
+
+#include <memory>
+
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/store/store_file.h"
+
+namespace engine {
+namespace {
+
+std::mutex& instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::unique_ptr<UserDefault>& instanceSlot() {
+    static std::unique_ptr<UserDefault> slot;
+    return slot;
+}
+std::string& storePath() {
+    static std::string path = "UserDefault.sqlite";
+    return path;
+}
+
+}  // namespace
+
+UserDefault* UserDefault::getInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    auto& slot = instanceSlot();
+    if (!slot) slot.reset(new UserDefault(storePath()));
+    return slot.get();
+}
+
+void UserDefault::setStorePath(const std::string& file) {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    if (instanceSlot() && instanceSlot()->path_ != file) {
+        log("STORE: store path set to %s while %s is open; it takes effect after a reset", file.c_str(),
+            instanceSlot()->path_.c_str());
+    }
+    storePath() = file;
+}
+
+std::string UserDefault::getStorePath() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    return storePath();
+}
+
+void UserDefault::reset() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    instanceSlot().reset();
+}
+
+UserDefault::UserDefault(const std::string& path) : path_(path) { db_ = store_file::open(path_, values_); }
+
+UserDefault::~UserDefault() { store_file::close(db_); }
+
+bool UserDefault::isPersistent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return db_ != nullptr;
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& def) {
+    if (!key) return def;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_.find(key);
+    return it == values_.end() ? def : it->second;
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value) {
+    if (!key) {
+        log("STORE: set with a null key ignored");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_[key] = value;
+        pending_[key] = value;
+    }
+    // Outside the lock: a listener may read the store.
+    trace::emit("store", trace::Fields().add("op", "set").add("key", key).add("value", value));
+}
+
+void UserDefault::deleteValueForKey(const char* key) {
+    if (!key) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_.erase(key);
+        pending_[key] = std::nullopt;
+    }
+    trace::emit("store", trace::Fields().add("op", "delete").add("key", key));
+}
+
+void UserDefault::flush() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        commitPending();
+    }
+    trace::emit("store", trace::Fields().add("op", "flush"));
+}
+
+bool UserDefault::commitPending() {
+    if (pending_.empty()) return true;
+    if (!db_) {
+        // Memory-only store: nothing can be made durable, so keeping the changes would only grow.
+        pending_.clear();
+        return false;
+    }
+    std::string error;
+    if (!store_file::commit(db_, pending_, error)) {
+        log("STORE: flush of %s failed (%s); changes kept for the next flush", path_.c_str(), error.c_str());
+        return false;
+    }
+    pending_.clear();
+    return true;
+}
+
+}  // namespace engine

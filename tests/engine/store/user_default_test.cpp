@@ -1,0 +1,323 @@
+// UserDefault: durability of flushed values, parameter binding, trace events, and what happens to a
+// store file that is damaged, empty or unusable.
+#include "engine/store/user_default.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+
+namespace fs = std::filesystem;
+using engine::UserDefault;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs SQL on the file through a connection of its own, as another process would see it.
+void rawExec(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// Every (key, value) row of kv through an independent connection; "<error>" when unreadable.
+std::vector<std::pair<std::string, std::string>> rawRows(const fs::path& path) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT key, value FROM kv ORDER BY key", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {{"<error>", ""}};
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto text = [&](int column) {
+            auto bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+        };
+        rows.emplace_back(text(0), text(1));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wh-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ / "UserDefault.sqlite";
+        UserDefault::reset();
+        UserDefault::setStorePath(path_.string());
+        engine::setLogToStderr(false);
+        sink_ = engine::addLogSink([this](const std::string& line) { logs_.push_back(line); });
+        listener_ = engine::trace::addListener([this](const std::string& kind, const engine::trace::Fields& f) {
+            if (kind == "store") events_.push_back(f.body());
+        });
+    }
+    void TearDown() override {
+        UserDefault::reset();
+        engine::trace::removeListener(listener_);
+        engine::removeLogSink(sink_);
+        engine::setLogToStderr(true);
+        fs::remove_all(dir_);
+    }
+
+    // A fresh instance over the same file, as after a relaunch.
+    UserDefault* reopen() {
+        UserDefault::reset();
+        return UserDefault::getInstance();
+    }
+
+    std::vector<std::string> storeLogs() const {
+        std::vector<std::string> lines;
+        for (auto& line : logs_)
+            if (line.rfind("STORE:", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    fs::path dir_;
+    fs::path path_;
+    std::vector<std::string> logs_;
+    std::vector<std::string> events_;
+    int sink_ = 0;
+    int listener_ = 0;
+};
+
+TEST_F(UserDefaultTest, FlushedValuesSurviveARelaunchAndUnflushedOnesDoNot) {
+    auto* store = UserDefault::getInstance();
+    EXPECT_EQ(store->getStringForKey("a", "none"), "none");
+    store->setStringForKey("a", "1");
+    store->flush();
+    store->setStringForKey("a", "2");
+    store->setStringForKey("b", "3");
+    // Reads see pending values at once.
+    EXPECT_EQ(store->getStringForKey("a"), "2");
+    EXPECT_EQ(store->getStringForKey("b"), "3");
+
+    store = reopen();
+    EXPECT_EQ(store->getStringForKey("a"), "1");
+    EXPECT_EQ(store->getStringForKey("b", "none"), "none");
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_TRUE(storeLogs().empty());
+}
+
+TEST_F(UserDefaultTest, FlushMakesValuesVisibleToAnotherConnection) {
+    auto* store = UserDefault::getInstance();
+    store->setStringForKey("k", "v1");
+    store->flush();
+    // Still open: the commit must be in the file, not only in this process.
+    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"k", "v1"}}));
+}
+
+TEST_F(UserDefaultTest, AwkwardKeysAndValuesAreStoredVerbatim) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"'); DROP TABLE kv; --", "x"},
+        {"quote\"s'", "'; DELETE FROM kv; SELECT '"},
+        {"empty", ""},
+        {"nul", std::string("a\0b", 3)},
+        {"unicode \xC3\xA9\xE2\x82\xAC", "\xF0\x9F\x90\xA6"},
+        {"long", std::string(200000, 'z')},
+        {"%s%n?1", "?2 :a @b $c"},
+    };
+    auto* store = UserDefault::getInstance();
+    for (auto& [key, value] : cases) store->setStringForKey(key.c_str(), value);
+    store->flush();
+
+    auto rows = rawRows(path_);
+    EXPECT_EQ(rows.size(), cases.size());
+    store = reopen();
+    for (auto& [key, value] : cases) EXPECT_EQ(store->getStringForKey(key.c_str(), "missing"), value) << key;
+}
+
+TEST_F(UserDefaultTest, DeletionIsPendingUntilFlushed) {
+    auto* store = UserDefault::getInstance();
+    store->setStringForKey("gone", "1");
+    store->setStringForKey("kept", "2");
+    store->flush();
+
+    store->deleteValueForKey("gone");
+    EXPECT_EQ(store->getStringForKey("gone", "def"), "def");
+    store = reopen();
+    EXPECT_EQ(store->getStringForKey("gone"), "1");
+
+    store->deleteValueForKey("gone");
+    store->flush();
+    store = reopen();
+    EXPECT_EQ(store->getStringForKey("gone", "def"), "def");
+    EXPECT_EQ(store->getStringForKey("kept"), "2");
+}
+
+TEST_F(UserDefaultTest, SetsAndFlushesAreTraced) {
+    auto* store = UserDefault::getInstance();
+    store->setStringForKey("voice", "MTAw");
+    store->flush();
+    EXPECT_EQ(events_, (std::vector<std::string>{R"("op":"set","key":"voice","value":"MTAw")", R"("op":"flush")"}));
+}
+
+TEST_F(UserDefaultTest, NullKeysAreHarmless) {
+    auto* store = UserDefault::getInstance();
+    store->setStringForKey(nullptr, "x");
+    store->deleteValueForKey(nullptr);
+    EXPECT_EQ(store->getStringForKey(nullptr, "def"), "def");
+    store->flush();
+    EXPECT_TRUE(rawRows(path_).empty());
+}
+
+// Builds a real store with enough rows to span several pages.
+std::string healthyStoreBytes(const fs::path& scratch) {
+    rawExec(scratch,
+            "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+            "INSERT INTO kv SELECT 'key' || i, hex(randomblob(64)) FROM n;");
+    return readFile(scratch);
+}
+
+TEST_F(UserDefaultTest, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty) {
+    std::string healthy = healthyStoreBytes(dir_ / "scratch.sqlite");
+    ASSERT_GT(healthy.size(), 16384u);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"garbage", std::string(5000, '\x5a') + "not a database at all"},
+        {"short garbage", "hello"},
+        {"truncated database", healthy.substr(0, healthy.size() / 2)},
+        {"header only", healthy.substr(0, 100)},
+    };
+    for (auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        UserDefault::reset();
+        logs_.clear();
+        fs::remove(fs::path(path_.string() + ".corrupt"));
+        writeFile(path_, bytes);
+
+        auto* store = UserDefault::getInstance();
+        EXPECT_EQ(store->getStringForKey("key1", "empty"), "empty");
+        ASSERT_EQ(storeLogs().size(), 1u);
+        std::string expectedTail = "renamed to " + path_.string() + ".corrupt";
+        EXPECT_EQ(storeLogs()[0].rfind("STORE: " + path_.string(), 0), 0u) << storeLogs()[0];
+        EXPECT_EQ(storeLogs()[0].substr(storeLogs()[0].size() - expectedTail.size()), expectedTail);
+        EXPECT_TRUE(readFile(path_.string() + ".corrupt") == bytes);
+
+        // The replacement is a working store.
+        store->setStringForKey("after", "ok");
+        store->flush();
+        EXPECT_EQ(reopen()->getStringForKey("after"), "ok");
+        EXPECT_EQ(storeLogs().size(), 1u);
+    }
+}
+
+TEST_F(UserDefaultTest, AnOlderCorruptCopyIsNeverOverwritten) {
+    writeFile(path_.string() + ".corrupt", "first");
+    writeFile(path_, "second damaged file");
+    UserDefault::getInstance();
+    UserDefault::reset();
+    writeFile(path_, "third damaged file");
+    UserDefault::getInstance();
+
+    EXPECT_EQ(readFile(path_.string() + ".corrupt"), "first");
+    EXPECT_EQ(readFile(path_.string() + ".1.corrupt"), "second damaged file");
+    EXPECT_EQ(readFile(path_.string() + ".2.corrupt"), "third damaged file");
+    ASSERT_EQ(storeLogs().size(), 2u);
+    EXPECT_NE(storeLogs()[1].find("renamed to " + path_.string() + ".2.corrupt"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, ALogLeftBesideADamagedFileIsNotReplayedIntoTheNewStore) {
+    // A valid write-ahead log of another database, holding only the table's pages (not page 1),
+    // so the damaged main file is still noticed.
+    fs::path other = dir_ / "other.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT);"
+                           "PRAGMA wal_checkpoint(TRUNCATE);"
+                           "INSERT INTO kv VALUES('stale', 'old');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string wal = readFile(other.string() + "-wal");
+    sqlite3_close(db);
+    ASSERT_FALSE(wal.empty());
+    writeFile(path_, std::string(8192, 'g'));
+    writeFile(path_.string() + "-wal", wal);
+
+    auto* store = UserDefault::getInstance();
+    EXPECT_EQ(storeLogs().size(), 1u);
+    EXPECT_EQ(store->getStringForKey("stale", "none"), "none");
+    store->setStringForKey("fresh", "1");
+    store->flush();
+    UserDefault::reset();
+    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"fresh", "1"}}));
+}
+
+TEST_F(UserDefaultTest, AZeroLengthFileIsAnEmptyStoreNotADamagedOne) {
+    writeFile(path_, "");
+    auto* store = UserDefault::getInstance();
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_EQ(store->getStringForKey("x", "def"), "def");
+    EXPECT_TRUE(storeLogs().empty());
+    EXPECT_FALSE(fs::exists(path_.string() + ".corrupt"));
+    store->setStringForKey("x", "1");
+    store->flush();
+    EXPECT_EQ(reopen()->getStringForKey("x"), "1");
+}
+
+TEST_F(UserDefaultTest, AReadableDatabaseOfAnotherShapeIsLeftUntouched) {
+    rawExec(path_, "CREATE TABLE kv(name TEXT, data BLOB); INSERT INTO kv VALUES('precious', 'data');");
+    std::string before = readFile(path_);
+
+    auto* store = UserDefault::getInstance();
+    EXPECT_FALSE(store->isPersistent());
+    store->setStringForKey("k", "v");
+    EXPECT_EQ(store->getStringForKey("k"), "v");
+    store->flush();
+    UserDefault::reset();
+
+    EXPECT_EQ(readFile(path_), before);
+    EXPECT_FALSE(fs::exists(path_.string() + ".corrupt"));
+    ASSERT_EQ(storeLogs().size(), 1u);
+    EXPECT_NE(storeLogs()[0].find("cannot open"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, AnUnusablePathLeavesAWorkingMemoryStore) {
+    for (fs::path bad : {dir_ / "missing-dir" / "store.sqlite", dir_ / "a-directory"}) {
+        SCOPED_TRACE(bad.string());
+        fs::create_directory(dir_ / "a-directory");
+        UserDefault::reset();
+        UserDefault::setStorePath(bad.string());
+        logs_.clear();
+
+        auto* store = UserDefault::getInstance();
+        EXPECT_FALSE(store->isPersistent());
+        store->setStringForKey("k", "v");
+        store->flush();
+        EXPECT_EQ(store->getStringForKey("k"), "v");
+        EXPECT_EQ(storeLogs().size(), 1u);
+        EXPECT_TRUE(fs::is_directory(dir_ / "a-directory"));
+        EXPECT_FALSE(fs::exists(bad.string() + ".corrupt"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+# Regenerates every picture, the bitmap font, the sprite-frame list and every sound under
+# Resources/, and writes tools/assets/manifest.txt. Deterministic: same bytes on every run.
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import canvas  # noqa: E402
+import font  # noqa: E402
+import skins  # noqa: E402
+import sounds  # noqa: E402
+import world  # noqa: E402
+
+FOLDERS = ("res", "fonts", "music", "roles")
+
+
+def clean(root):
+    """Remove what an earlier run generated, so renamed assets do not linger."""
+    for folder in FOLDERS:
+        base = os.path.join(root, folder)
+        for dirpath, _dirs, files in os.walk(base, topdown=False):
+            for f in files:
+                if f.endswith((".png", ".mp3", ".fnt", ".plist")):
+                    os.remove(os.path.join(dirpath, f))
+            if dirpath != base and not os.listdir(dirpath):
+                os.rmdir(dirpath)
+        os.makedirs(base, exist_ok=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--resources", default=os.path.join(HERE, "..", "..", "Resources"))
+    ap.add_argument("--no-sounds", action="store_true", help="keep the existing sounds (faster art iterations)")
+    args = ap.parse_args()
+    root = os.path.abspath(args.resources)
+    if args.no_sounds:
+        for folder in FOLDERS[:2] + FOLDERS[3:]:
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+    else:
+        clean(root)
+    out = canvas.Output(root)
+
+    world.generate(out)
+    skins.generate(out)
+    font.generate(out)
+    if args.no_sounds:
+        for name, _fn in sounds.EFFECTS:
+            out.existing(name, "music")
+        out.existing("bj.mp3", "music")
+    else:
+        sounds.generate(out)
+
+    with open(os.path.join(HERE, "manifest.txt"), "w") as f:
+        f.write(out.manifest_text())
+    print("generated %d assets under %s" % (len(out.entries), root))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,195 @@
+# The shaft itself and the round's effects: backdrop, start line, wall tile, the darkness and its
+# light cone, wall-contact puffs, the death burst, the ghost, the chaser and the power-up effects.
+import math
+import random
+
+from PIL import Image, ImageDraw, ImageFilter
+
+from canvas import OUTLINE, SS, Canvas, rgba, shade
+
+SKY_TOP = (150, 218, 238)
+SKY_BOTTOM = (252, 244, 218)
+WALL = (206, 150, 92)
+WALL_DARK = (160, 104, 62)
+
+
+def lerp(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def background():
+    """640 x 1136, drawn at the design centre: a soft sky that keeps the dark labels readable."""
+    w, h = 640, 1136
+    img = Image.new("RGBA", (w, h))
+    d = ImageDraw.Draw(img)
+    for y in range(h):
+        # banded in 4 px steps: invisible on screen, much smaller as a PNG
+        t = (y // 4 * 4) / (h - 1)
+        d.line([(0, y), (w, y)], fill=rgba(lerp(SKY_TOP, SKY_BOTTOM, t)))
+    c = Canvas(w, h)
+    rng = random.Random(7)
+    for cx, cy, s in ((130, 170, 1.0), (500, 330, 0.8), (200, 560, 0.7), (470, 760, 0.9), (150, 960, 0.6)):
+        col = (255, 255, 255, 150)
+        for dx, dy, r in ((-40, 8, 30), (0, -6, 42), (42, 6, 32), (80, 14, 22), (-74, 16, 20)):
+            c.circle(cx + dx * s, cy + dy * s, r * s, col)
+        c.rounded_rect(cx - 90 * s, cy + 4 * s, cx + 100 * s, cy + 36 * s, 16 * s, col)
+    for _ in range(40):
+        x, y = rng.uniform(40, 600), rng.uniform(20, 1100)
+        c.circle(x, y, rng.uniform(1.5, 3.5), (255, 255, 255, 110))
+    layer = c.final()
+    img = Image.alpha_composite(img, layer)
+    return img
+
+
+def start_line():
+    """640 x 10 centred 5 points above the bird's floor: the bird's soles rest on its top edge."""
+    c = Canvas(640, 10)
+    c.rounded_rect(0, 0, 640, 10, 5, (255, 255, 255), OUTLINE, 2)
+    for i in range(0, 640, 40):
+        c.rounded_rect(i + 2, 2, i + 20, 8, 2, (240, 110, 80))
+    return c.final()
+
+
+def wall_tile():
+    """The right wall, 24 x 1136, anchored bottom-right; mirrored it is the left wall. The face
+    sits 18 points from the screen edge, where a bird bouncing 50 points out shows its body edge.
+    Bricks repeat every 71 points so the tile period 1136 = 16 x 71 stays seamless."""
+    w, h = 24, 1136
+    c = Canvas(w, h)
+    face = 6  # x of the inner face in the picture
+    c.d.rectangle(c.box(face, -2, w, h + 2), fill=rgba(WALL))
+    for row in range(17):
+        y0 = row * 71
+        c.d.rectangle(c.box(face, y0 - 1.5, w, y0 + 1.5), fill=rgba(WALL_DARK))
+        xs = face + (9 if row % 2 else 4)
+        c.d.rectangle(c.box(xs, y0, xs + 2.5, y0 + 71), fill=rgba(WALL_DARK))
+        c.d.rectangle(c.box(face + 3, y0 + 5, face + 5, y0 + 40), fill=rgba(shade(WALL, 1.3)))
+    # shadow on the shaft side, then the dark face line
+    for i in range(6):
+        c.d.rectangle(c.box(face - i - 1, -2, face - i, h + 2), fill=(30, 20, 20, 60 - i * 10))
+    c.d.rectangle(c.box(face, -2, face + 2.5, h + 2), fill=rgba(OUTLINE))
+    return c.final()
+
+
+def darkness():
+    """Full-screen dark picture of the exploration mode, shown everywhere except in the cone."""
+    w, h = 640, 1136
+    img = Image.new("RGBA", (w, h))
+    d = ImageDraw.Draw(img)
+    for y in range(h):
+        t = (y // 8 * 8) / (h - 1)
+        d.line([(0, y), (w, y)], fill=rgba(lerp((14, 16, 34), (28, 20, 40), t)))
+    return img
+
+
+CONE_W, CONE_H = 520, 440
+
+
+def cone(alpha_fn):
+    """The light cone, apex at its middle right (its anchor), opening to the left."""
+    c = Canvas(CONE_W, CONE_H)
+    apex = (CONE_W, CONE_H / 2)
+    pts = [apex, (24, 10), (0, CONE_H / 2), (24, CONE_H - 10)]
+    big = Image.new("L", c.img.size, 0)
+    ImageDraw.Draw(big).polygon(c.pts(pts), fill=255)
+    big = big.filter(ImageFilter.GaussianBlur(10 * SS))
+    return big, c
+
+
+def cone_stencil():
+    big, c = cone(None)
+    mask = big.point(lambda v: 255 if v > 90 else 0)
+    layer = Image.new("RGBA", c.img.size, (255, 255, 255, 255))
+    layer.putalpha(mask)
+    return layer.resize((CONE_W, CONE_H), Image.LANCZOS)
+
+
+def cone_light():
+    big, c = cone(None)
+    w, h = big.size
+    # brighter near the apex, fading towards the open end
+    fade = Image.linear_gradient("L").rotate(90, expand=True).resize((w, h))
+    fade = fade.point(lambda v: int(40 + 60 * (255 - v) / 255))
+    alpha = Image.composite(fade, Image.new("L", (w, h), 0), big)
+    layer = Image.new("RGBA", (w, h), (255, 236, 160, 255))
+    layer.putalpha(alpha)
+    return layer.resize((CONE_W, CONE_H), Image.LANCZOS)
+
+
+def puff(frame):
+    """Wall-contact puff 1..3: drawn on the right of the centre, where the right wall is; the game
+    mirrors it for the left wall."""
+    c = Canvas(96, 96)
+    t = frame / 3.0
+    cx, cy = 48, 48
+    for i, ang in enumerate((-60, -30, 0, 30, 60)):
+        a = math.radians(ang)
+        r0, r1 = 16 + 14 * t, 26 + 18 * t
+        x0, y0 = cx + 10 + r0 * math.cos(a), cy + r0 * math.sin(a)
+        x1, y1 = cx + 10 + r1 * math.cos(a), cy + r1 * math.sin(a)
+        c.line([(x0, y0), (x1, y1)], OUTLINE, 5.0 - frame)
+        c.line([(x0, y0), (x1, y1)], (255, 250, 220), 3.0 - frame * 0.6)
+    for i, (dx, dy) in enumerate(((26, -10), (30, 12), (20, 22))):
+        r = (9 - frame * 2) * (1 + 0.3 * i)
+        if r > 1:
+            c.circle(cx + dx + t * 6, cy + dy, r, (255, 255, 255, 230 - frame * 50), OUTLINE, 1.6)
+    return c
+
+
+def death(frame):
+    """Death burst 1..10, 240 x 320. The sprite is centred on the bird's feet; the burst is
+    centred 48 points higher, on the body."""
+    c = Canvas(240, 320)
+    cx, cy = 120, 160 - 48
+    t = (frame - 1) / 9.0
+    rng = random.Random(11)
+    fade = 1.0 - max(0.0, (t - 0.55) / 0.45)
+    if frame <= 4:
+        r = 20 + frame * 14
+        c.circle(cx, cy, r, (255, 255, 255, int(220 * (1 - frame / 5.0))), OUTLINE, 2.5)
+    ring = 30 + t * 80
+    c.d.ellipse(c.box(cx - ring, cy - ring, cx + ring, cy + ring), outline=(255, 220, 90, int(230 * fade)),
+                width=max(1, int((7 - 5 * t) * SS)))
+    for i in range(12):
+        a = math.radians(i * 30 + rng.uniform(-8, 8))
+        dist = 24 + t * (70 + rng.uniform(0, 25))
+        x, y = cx + dist * math.cos(a), cy + dist * math.sin(a) + t * t * 30
+        size = (9 - 4 * t) * (1.2 if i % 3 == 0 else 0.9)
+        if i % 2 == 0:
+            c.star(x, y, size * 1.3, size * 0.55, (255, 214, 60, int(255 * fade)), OUTLINE + (int(255 * fade),), 1.6,
+                   rot=-90 + frame * 12)
+        else:
+            pts = [(x, y - size), (x + size * 0.6, y), (x, y + size * 1.2), (x - size * 0.6, y)]
+            c.polygon(pts, (255, 255, 255, int(255 * fade)), OUTLINE[:3] + (int(255 * fade),), 1.6)
+    return c
+
+
+def zuno():
+    """Splash logo."""
+    c = Canvas(420, 300)
+    c.rounded_rect(20, 20, 400, 280, 48, (255, 214, 64), OUTLINE, 5)
+    c.rounded_rect(34, 34, 386, 150, 36, (255, 232, 130))
+    # a small hopping bird
+    c.circle(210, 118, 44, (240, 90, 70), OUTLINE, 4)
+    c.ellipse(222, 132, 24, 18, (255, 200, 170))
+    c.ellipse(228, 104, 9, 11, (255, 255, 255), OUTLINE, 2.5)
+    c.circle(231, 105, 4.5, OUTLINE)
+    c.polygon([(250, 112), (272, 120), (250, 128)], (255, 160, 40), OUTLINE, 3)
+    c.polygon([(196, 116), (160, 100), (166, 130)], (200, 60, 50), OUTLINE, 3)
+    for x in (190, 224):
+        c.line([(x, 60), (x + 6, 46)], (255, 255, 255), 4)
+    return c
+
+
+def generate(out):
+    from canvas import text
+    out.png("background.png", background(), fixed=(640, 1136))
+    out.png("line.png", start_line(), fixed=(640, 10))
+    out.png("edge1.png", wall_tile(), fixed=(24, 1136))
+    for i in range(1, 4):
+        out.png("collision%d.png" % i, puff(i), fixed=(96, 96))
+    for i in range(1, 11):
+        out.png("death%d.png" % i, death(i), fixed=(240, 320))
+    z = zuno()
+    text(z, 210, 222, "WALLHOPPERS", 40, (255, 255, 255), OUTLINE, 4)
+    out.png("zuno.png", z)
