@@ -9,6 +9,8 @@
 #include "engine/scene/label.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
+#include "engine/scene/transition.h"
+#include "engine/ui/button.h"
 
 namespace runner {
 namespace {
@@ -42,15 +44,27 @@ void append(std::string& out, const engine::Node* node) {
     engine::Color3B c = node->getColor();
     std::snprintf(buf, sizeof buf, ",\"color\":[%d,%d,%d]", c.r, c.g, c.b);
     out += buf;
-    auto* sprite = dynamic_cast<const engine::Sprite*>(node);
     out += ",\"texture\":";
-    out += sprite ? engine::trace::quote(sprite->getPictureName()) : "null";
+    if (auto* sprite = dynamic_cast<const engine::Sprite*>(node)) {
+        out += engine::trace::quote(sprite->getPictureName());
+    } else if (auto* button = dynamic_cast<const engine::ui::Button*>(node)) {
+        out += engine::trace::quote(button->getNormalPictureName());
+    } else {
+        out += "null";
+    }
     auto* label = dynamic_cast<const engine::Label*>(node);
     out += ",\"text\":";
     out += label ? engine::trace::quote(label->getString()) : "null";
     number(out, "actions", static_cast<double>(node->getNumberOfRunningActions()));
     out += ",\"children\":[";
     bool first = true;
+    // A transition draws the scene it currently shows under its own children (the colour veil).
+    if (auto* transition = dynamic_cast<const engine::TransitionScene*>(node)) {
+        if (const engine::Scene* shown = transition->getShownScene()) {
+            append(out, shown);
+            first = false;
+        }
+    }
     for (const engine::Node* child : node->getChildren()) {
         if (!first) out += ',';
         first = false;

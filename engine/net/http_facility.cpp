@@ -34,21 +34,24 @@ void HttpClient::send(HttpRequest* request) {
     // The response holds the request; the response is handed to the frame loop and released there.
     auto* response = new HttpResponse();
     response->init(request);
-    HttpTransport transport = transport_;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
-    std::thread([this, transport, response, scheduler]() {
-        if (transport) {
-            transport(*response->getHttpRequest(), *response);
-        } else {
-            response->setSucceed(false);
-            response->setErrorBuffer("no HTTP transport in this build");
-        }
-        scheduler->runOnMainThread([this, response]() {
-            lastError_ = response->getErrorBuffer();
-            const auto& callback = response->getHttpRequest()->getResponseCallback();
-            if (callback) callback(this, response);
-            response->release();
-        });
+    auto deliver = [this, response]() {
+        lastError_ = response->getErrorBuffer();
+        const auto& callback = response->getHttpRequest()->getResponseCallback();
+        if (callback) callback(this, response);
+        response->release();
+    };
+    if (!transport_) {
+        // Nothing to wait for: fail on the next frame, the same frame on every run.
+        response->setSucceed(false);
+        response->setErrorBuffer("no HTTP transport in this build");
+        scheduler->runOnMainThread(deliver);
+        return;
+    }
+    HttpTransport transport = transport_;
+    std::thread([transport, response, scheduler, deliver]() {
+        transport(*response->getHttpRequest(), *response);
+        scheduler->runOnMainThread(deliver);
     }).detach();
 }
 

@@ -59,11 +59,11 @@ public:
 
     // Lays out UTF-8 text: lines split on '\n'; each glyph is placed at pen + xoffset, yoffset below
     // the line's top, then the pen moves by xadvance; kerning is added between neighbours. Characters
-    // the font lacks (and invalid UTF-8) are skipped. With maxLineWidth > 0, lines wrap at spaces
-    // (inside a word when it alone is too wide) and the box is maxLineWidth wide; otherwise the box is
-    // as wide as the widest line. A line's width is the larger of its final pen position and its
-    // rightmost glyph edge. Lines are aligned inside the box. The box is lines * lineHeight high;
-    // empty text gives a 0 x 0 box. outSize (optional) receives the box.
+    // the font lacks (and invalid UTF-8) are skipped. With maxLineWidth > 0, lines wrap at spaces (the
+    // space at a break is dropped; a word too wide alone breaks inside) and the box is maxLineWidth
+    // wide; otherwise the box is as wide as the widest line. A line's width is the larger of its final
+    // pen position and its rightmost glyph edge. Lines are aligned inside the box. The box is
+    // lines * lineHeight high; empty text gives a 0 x 0 box. outSize (optional) receives the box.
     std::vector<GlyphQuad> layoutText(const std::string& utf8, TextHAlignment align, float maxLineWidth,
                                       Size* outSize) const;
 

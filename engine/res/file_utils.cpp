@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "engine/base/log.h"
 
@@ -40,17 +39,11 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::unique_ptr<FileUtils>& instanceSlot() {
-    static std::unique_ptr<FileUtils> instance;
-    return instance;
-}
-
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
-    auto& slot = instanceSlot();
-    if (!slot) slot.reset(new FileUtils());
-    return slot.get();
+    static FileUtils instance;
+    return &instance;
 }
 
 void FileUtils::reset() {
@@ -156,23 +149,23 @@ bool FileUtils::isDirectoryExist(const std::string& path) const {
     return ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
-    std::vector<unsigned char> data;
+bool FileUtils::tryGetDataFromFile(const std::string& name, std::vector<unsigned char>& out) const {
+    out.clear();
     std::string full = fullPathForFilename(name);
     std::FILE* file = full.empty() ? nullptr : std::fopen(full.c_str(), "rb");
-    if (!file) {
-        log("FILE: cannot read %s", name.c_str());
-        return data;
-    }
+    if (!file) return false;
     unsigned char buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + got);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) {
-        log("FILE: cannot read %s", name.c_str());
-        data.clear();
-    }
+    if (failed) out.clear();
+    return !failed;
+}
+
+std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
+    std::vector<unsigned char> data;
+    if (!tryGetDataFromFile(name, data)) log("FILE: cannot read %s", name.c_str());
     return data;
 }
 

@@ -39,6 +39,8 @@ public:
     // Empty and one log line "FILE: cannot read <name>" when the file is missing or unreadable.
     std::vector<unsigned char> getDataFromFile(const std::string& name) const;
     std::string getStringFromFile(const std::string& name) const;
+    // The same without logging, for callers that report the failure their own way.
+    bool tryGetDataFromFile(const std::string& name, std::vector<unsigned char>& out) const;
 
     // Replaces fullPath atomically (temporary file, fsync, rename); false and one log line on failure.
     bool writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const;

@@ -23,17 +23,9 @@ bool Image::load(const std::string& path, std::string& error) {
         return false;
     }
     std::vector<unsigned char> data;
-    {
-        // Read directly: getDataFromFile would log a second line on failure.
-        std::FILE* file = std::fopen(full.c_str(), "rb");
-        if (!file) {
-            error = "cannot open";
-            return false;
-        }
-        unsigned char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
-        std::fclose(file);
+    if (!files->tryGetDataFromFile(full, data)) {
+        error = "cannot read";
+        return false;
     }
     if (!decode(data.data(), data.size(), error)) return false;
     path_ = full;

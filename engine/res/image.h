@@ -39,7 +39,7 @@ public:
     bool saveToPNG(const std::string& path) const;
 
     // Dimensions above this are refused before any allocation (hostile or broken headers).
-    static constexpr size_t kMaxPixels = size_t(16384) * 16384;
+    static constexpr size_t kMaxPixels = size_t(8192) * 8192;
 
 private:
     int width_ = 0, height_ = 0;

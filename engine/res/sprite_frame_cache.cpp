@@ -67,7 +67,8 @@ bool readEntry(const plist::Value& dict, FrameEntry& entry) {
         entry.rotated = rotated && rotated->asBool();
         if (const plist::Value* aliases = dict.find("aliases")) {
             for (const auto& alias : aliases->array) {
-                if (alias.type == plist::Value::Type::String && !alias.text.empty()) entry.aliases.push_back(alias.text);
+                bool usable = alias.type == plist::Value::Type::String && !alias.text.empty();
+                if (usable) entry.aliases.push_back(alias.text);
             }
         }
         return true;
@@ -93,8 +94,8 @@ bool fitsTexture(const FrameEntry& entry, const Texture2D* texture) {
         !std::isfinite(regionH) || !std::isfinite(entry.offset.x) || !std::isfinite(entry.offset.y))
         return false;
     if (r.size.width <= 0 || r.size.height <= 0 || r.origin.x < 0 || r.origin.y < 0) return false;
-    if (r.origin.x + regionW > float(texture->getPixelsWide()) || r.origin.y + regionH > float(texture->getPixelsHigh()))
-        return false;
+    float textureW = float(texture->getPixelsWide()), textureH = float(texture->getPixelsHigh());
+    if (r.origin.x + regionW > textureW || r.origin.y + regionH > textureH) return false;
     return std::isfinite(entry.original.width) && std::isfinite(entry.original.height);
 }
 
@@ -203,6 +204,22 @@ void SpriteFrameCache::removeAll() {
     auto frames = std::move(frames_);
     frames_.clear();
     for (auto& entry : frames) entry.second->release();
+}
+
+void SpriteFrameCache::removeUnusedSpriteFrames() {
+    // A frame cached under several names (aliases) is held once per name.
+    std::unordered_map<SpriteFrame*, unsigned> names;
+    for (auto& entry : frames_) ++names[entry.second];
+    for (auto it = frames_.begin(); it != frames_.end();) {
+        SpriteFrame* frame = it->second;
+        if (frame->getReferenceCount() == names[frame]) {
+            --names[frame];  // so its other names still match
+            frame->release();
+            it = frames_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 SpriteFrame* SpriteFrameCache::frameForPicture(const std::string& name) {

@@ -26,6 +26,8 @@ public:
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     void removeSpriteFrameByName(const std::string& name);
     void removeAll();
+    // Drops the frames only the cache holds.
+    void removeUnusedSpriteFrames();
     size_t size() const { return frames_.size(); }
 
     // Picture lookup for sprites and animations: the cached frame of that name, else the whole file as

@@ -24,7 +24,7 @@ public:
     void removeTextureForKey(const std::string& name);
     // Textures still used by sprites stay alive through the sprites' references.
     void removeAllTextures();
-    // Drops the textures that nothing but the cache holds.
+    // Drops the textures only the cache holds (frames in SpriteFrameCache count as users).
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
 

@@ -10,6 +10,9 @@ sys.path.insert(0, HERE)
 
 import canvas  # noqa: E402
 import font  # noqa: E402
+import heads  # noqa: E402
+import items  # noqa: E402
+import screens  # noqa: E402
 import skins  # noqa: E402
 import sounds  # noqa: E402
 import world  # noqa: E402
@@ -44,7 +47,10 @@ def main():
     out = canvas.Output(root)
 
     world.generate(out)
+    items.generate(out)
+    screens.generate(out)
     skins.generate(out)
+    heads.generate(out)
     font.generate(out)
     if args.no_sounds:
         for name, _fn in sounds.EFFECTS:

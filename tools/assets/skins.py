@@ -113,18 +113,26 @@ def draw_wing(c, skin, pose):
         inner = place([(x * 0.62 - 4, y * 0.62) for x, y in ear], CX - 12, CY - 6, a)
         c.polygon(inner, (240, 180, 190), None)
         return
-    if style in ("fairy", "angel"):
-        a = deg * 0.6
+    if style in ("fairy", "angel", "bat"):
+        # Wings behind the body sprout from the upper back, so they show over the shoulder.
+        a = deg * 0.7 + 30
+        bx, by = CX - 20, CY - 14
         if style == "fairy":
-            fill = (200, 240, 255, 190)
-            top = place([(0, -4), (-10, -24), (-26, -34), (-38, -26), (-30, -10), (0, 2)], px + 2, py - 12, a)
-            low = place([(0, 0), (-24, 2), (-32, 14), (-20, 22), (-6, 12)], px + 2, py - 10, a)
-            c.polygon(top, fill, (70, 110, 150), 2.0)
-            c.polygon(low, fill, (70, 110, 150), 2.0)
-        else:
+            fill = (200, 240, 255, 200)
+            top = place([(0, -4), (-10, -24), (-26, -34), (-40, -26), (-32, -10), (0, 2)], bx, by, a)
+            low = place([(0, 2), (-26, 4), (-34, 16), (-22, 24), (-6, 14)], bx, by, a - 25)
+            c.polygon(low, fill, (70, 110, 150), 2.2)
+            c.polygon(top, fill, (70, 110, 150), 2.2)
+        elif style == "angel":
             pts = place([(0, -9), (-16, -20), (-34, -24), (-46, -14), (-38, -8), (-44, -2), (-32, 2), (-38, 8),
-                         (-22, 9), (0, 8)], px, py - 4, a)
+                         (-22, 9), (0, 8)], bx, by, a)
             c.polygon(pts, (255, 255, 255), OUTLINE, OW)
+            c.line(place([(-12, -4), (-30, -6)], bx, by, a), (210, 215, 230), 1.6)
+        else:
+            pts = place([(x * 0.88, y * 0.88) for x, y in wing_shape("bat")], bx, by, a)
+            c.polygon(pts, col, OUTLINE, OW)
+            for x in (-16, -30):
+                c.line(place([(0, -5), (x * 0.88, -12)], bx, by, a), shade(col, 0.6), 1.5)
         return
     pts = place(wing_shape(style), px, py, deg)
     c.polygon(pts, col, OUTLINE, OW)
@@ -132,10 +140,6 @@ def draw_wing(c, skin, pose):
         for x0, x1 in ((-14, -22), (-24, -30)):
             seg = place([(x0, -4), (x1, 4)], px, py, deg)
             c.line(seg, shade(col, 0.7), 1.5)
-    if style == "bat":
-        for x in (-16, -30):
-            seg = place([(0, -6), (x, -14)], px, py, deg)
-            c.line(seg, shade(col, 0.6), 1.5)
     if style == "metal":
         for x in (-10, -24):
             cx, cy = place([(x, -2)], px, py, deg)[0]
@@ -253,10 +257,6 @@ def extra_back(c, skin, name):
                    (CX + 20, CY - 4)], (140, 20, 40), OUTLINE, OW)
     elif name == "dorsal":
         c.polygon([(CX - 24, CY - 28), (CX - 26, CY - 50), (CX - 2, CY - 40), (CX + 6, CY - 36)], shade(b, 0.8), OUTLINE, OW)
-    elif name == "mane":
-        cols = [(255, 110, 130), (255, 190, 90), (120, 220, 140), (110, 170, 255), (190, 130, 255)]
-        for i, col in enumerate(cols):
-            c.circle(CX - 30 + i * 2, CY - 30 + i * 12, 11, col, OUTLINE, 2)
     elif name == "princess_hair":
         c.ellipse(CX - 30, CY - 6, 16, 30, (250, 200, 90), OUTLINE, OW)
     elif name == "witch_hair":
@@ -293,18 +293,26 @@ def extra_front(c, skin, name):
                        (CX + dx + 6, top + 8)], (235, 220, 190), OUTLINE, 2)
     elif name == "penguin_face":
         c.ellipse(CX + 14, CY - 10, 20, 16, WHITE)
+    elif name == "mane":
+        cols = [(255, 110, 130), (255, 190, 90), (120, 220, 140), (110, 170, 255), (190, 130, 255)]
+        for i, col in enumerate(cols):
+            a = math.radians(100 + i * 26)
+            c.circle(CX + (R - 4) * math.cos(a), CY - (R - 4) * math.sin(a), 10, col, OUTLINE, 2)
     elif name == "uni_horn":
         c.polygon([(CX + 6, top + 6), (CX + 18, top - 22), (CX + 18, top + 8)], (255, 210, 80), OUTLINE, 2)
         c.line([(CX + 10, top - 2), (CX + 17, top - 4)], (220, 160, 40), 1.4)
         c.line([(CX + 13, top - 10), (CX + 18, top - 12)], (220, 160, 40), 1.4)
     elif name == "santa_hat":
-        c.polygon([(CX - 30, top + 16), (CX - 10, top - 18), (CX + 10, top - 24), (CX - 36, top - 14),
-                   (CX + 30, top + 12)], (220, 40, 40), OUTLINE, OW)
+        c.polygon([(CX - 30, top + 14), (CX - 18, top - 10), (CX - 2, top - 20), (CX - 26, top - 24),
+                   (CX - 44, top - 6), (CX - 46, top + 6), (CX - 34, top - 10), (CX + 30, top + 12)],
+                  (220, 40, 40), OUTLINE, OW)
         c.rounded_rect(CX - 34, top + 6, CX + 34, top + 18, 6, WHITE, OUTLINE, 2)
-        c.circle(CX - 38, top - 14, 7, WHITE, OUTLINE, 2)
+        c.circle(CX - 46, top + 8, 7, WHITE, OUTLINE, 2)
     elif name == "beard":
-        c.polygon([(CX + 2, CY + 2), (CX + 38, CY - 2), (CX + 34, CY + 18), (CX + 22, CY + 32), (CX + 8, CY + 24)],
-                  WHITE, OUTLINE, OW)
+        for dx, dy, r in ((12, 10, 9), (24, 8, 9), (34, 4, 7), (6, 20, 8), (18, 22, 9), (30, 16, 8), (14, 32, 7)):
+            c.circle(CX + dx, CY + dy, r, WHITE, OUTLINE, 2)
+        for dx, dy, r in ((12, 10, 7), (24, 8, 7), (34, 4, 5), (6, 20, 6), (18, 22, 7), (30, 16, 6), (14, 32, 5)):
+            c.circle(CX + dx, CY + dy, r, WHITE)
     elif name == "horn_nubs":
         for dx in (-14, 14):
             c.polygon([(CX + dx - 6, top + 6), (CX + dx, top - 8), (CX + dx + 6, top + 6)], (255, 230, 160), OUTLINE, 2)
@@ -333,8 +341,10 @@ def extra_front(c, skin, name):
         c.star(CX - 2, top - 8, 6, 2.6, (255, 230, 90))
         c.star(CX + 12, top + 0, 3.6, 1.6, (255, 230, 90))
     elif name == "wiz_beard":
-        c.polygon([(CX + 4, CY + 2), (CX + 38, CY - 4), (CX + 30, CY + 20), (CX + 20, CY + 44), (CX + 10, CY + 24)],
-                  (240, 240, 250), OUTLINE, OW)
+        pts = [(CX + 8, CY + 4), (CX + 38, CY + 2), (CX + 34, CY + 22), (CX + 24, CY + 44), (CX + 18, CY + 30),
+               (CX + 10, CY + 36), (CX + 8, CY + 20)]
+        c.polygon(pts, (240, 240, 250), OUTLINE, OW)
+        c.line([(CX + 20, CY + 12), (CX + 22, CY + 30)], (200, 200, 215), 1.6)
     elif name == "gem":
         c.polygon([(CX - 2, CY - 34), (CX + 4, CY - 40), (CX + 10, CY - 34), (CX + 4, CY - 26)], (120, 240, 255), OUTLINE, 1.8)
     elif name == "crown":
@@ -375,14 +385,14 @@ def extra_front(c, skin, name):
         c.polygon([(CX - 34, top + 20), (CX - 20, top + 4), (CX, top), (CX + 20, top + 4), (CX + 30, top + 14),
                    (CX + 6, top + 10), (CX - 2, top + 18), (CX - 12, top + 10)], (40, 30, 50), OUTLINE, 2)
     elif name == "clock_face":
-        fx, fy = CX - 4, CY + 14
-        c.circle(fx, fy, 17, WHITE, OUTLINE, 2.2)
+        fx, fy = CX + 10, CY + 14
+        c.circle(fx, fy, 15, WHITE, OUTLINE, 2.2)
         for i in range(12):
             a = math.radians(i * 30)
-            c.line([(fx + 13 * math.cos(a), fy + 13 * math.sin(a)), (fx + 15 * math.cos(a), fy + 15 * math.sin(a))],
+            c.line([(fx + 10.5 * math.cos(a), fy + 10.5 * math.sin(a)), (fx + 12.5 * math.cos(a), fy + 12.5 * math.sin(a))],
                    OUTLINE, 1.2)
-        c.line([(fx, fy), (fx, fy - 11)], OUTLINE, 2)
-        c.line([(fx, fy), (fx + 8, fy + 3)], (200, 40, 40), 2)
+        c.line([(fx, fy), (fx, fy - 9)], OUTLINE, 2)
+        c.line([(fx, fy), (fx + 7, fy + 3)], (200, 40, 40), 2)
         c.circle(fx, fy, 2, OUTLINE)
     elif name == "bells":
         for dx in (-20, 20):
@@ -392,7 +402,7 @@ def extra_front(c, skin, name):
         c.circle(CX, top - 18, 3.5, (230, 180, 60), OUTLINE, 1.5)
 
 
-BACK_EXTRAS = {"spines", "cape", "dorsal", "mane", "princess_hair", "witch_hair", "hood"}
+BACK_EXTRAS = {"spines", "cape", "dorsal", "princess_hair", "witch_hair", "hood"}
 NEMES_BACK = "nemes"
 
 

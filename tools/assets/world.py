@@ -181,6 +181,115 @@ def zuno():
     return c
 
 
+def ghost(frame):
+    """Ghost of the last death, 100 x 110, drawn at half opacity by the game."""
+    c = Canvas(100, 110)
+    bob = [0, -2, -3, -2][frame - 1]
+    cx, top = 50, 12 + bob
+    wave = [(cx + 40 - i * 10, 96 + bob + (6 if i % 2 else 0) + (frame % 2) * (-3 if i % 2 else 3)) for i in range(9)]
+    pts = [(cx - 40, 56 + bob)] + [(cx - 40 + 80 * (1 - math.cos(math.radians(a))) / 2,
+                                   56 + bob - 44 * math.sin(math.radians(a))) for a in range(0, 181, 15)]
+    pts = pts + [(cx + 40, 96 + bob)] + wave[1:] + [(cx - 40, 96 + bob)]
+    c.polygon(pts, (240, 246, 255), OUTLINE, 3)
+    c.ellipse(cx - 14, 50 + bob, 6, 8, OUTLINE)
+    c.ellipse(cx + 14, 50 + bob, 6, 8, OUTLINE)
+    c.ellipse(cx, 70 + bob, 7, 5 + (frame % 2), OUTLINE)
+    c.ellipse(cx - 24, 64 + bob, 6, 3.5, (255, 170, 190))
+    c.ellipse(cx + 24, 64 + bob, 6, 3.5, (255, 170, 190))
+    return c
+
+
+def chaser(frame):
+    """The rising goo of the classic mode, 640 x 84, anchored at its middle bottom. Six frames of a
+    wave that loops."""
+    w, h = 640, 84
+    c = Canvas(w, h)
+    ph = (frame - 1) / 6.0 * 2 * math.pi
+    pts = [(0, h + 4)]
+    for x in range(0, w + 1, 8):
+        y = 30 + 7 * math.sin(x / 640.0 * 2 * math.pi * 4 + ph) + 4 * math.sin(x / 640.0 * 2 * math.pi * 9 - ph * 2)
+        pts.append((x, y))
+    pts.append((w, h + 4))
+    goo = (150, 80, 200)
+    c.polygon(pts, goo, OUTLINE, 3)
+    c.polygon([(x, y + 14) for x, y in pts[1:-1]] + [(w, h + 4), (0, h + 4)], shade(goo, 0.8))
+    rng = random.Random(3)
+    for i in range(14):
+        x = rng.uniform(20, 620)
+        y = 52 + rng.uniform(-8, 20) - (frame * 3 + i * 7) % 18
+        c.circle(x, y, rng.uniform(3, 7), shade(goo, 1.4), OUTLINE, 1.5)
+    for ex in (180, 460):
+        ey = 50 + 3 * math.sin(ph + ex)
+        c.ellipse(ex - 12, ey, 9, 10, (255, 255, 255), OUTLINE, 2.5)
+        c.ellipse(ex + 12, ey, 9, 10, (255, 255, 255), OUTLINE, 2.5)
+        c.circle(ex - 10, ey + 2, 4, OUTLINE)
+        c.circle(ex + 14, ey + 2, 4, OUTLINE)
+        c.line([(ex - 22, ey - 14), (ex - 4, ey - 8)], OUTLINE, 3)
+        c.line([(ex + 22, ey - 14), (ex + 4, ey - 8)], OUTLINE, 3)
+    return c
+
+
+def dash_flame(frame):
+    """speed1..9: the dash's trail, hung by its middle top from the bird's centre, behind it."""
+    w, h = 110, 220
+    c = Canvas(w, h)
+    rng = random.Random(frame)
+    flick = [0, 8, 14, 6, -4, 10, 16, 4, -2][frame - 1]
+    for i, (col, sc) in enumerate((((255, 120, 60, 200), 1.0), ((255, 200, 80, 220), 0.7), ((255, 255, 230, 240), 0.4))):
+        hw = 42 * sc
+        ln = (170 + flick) * (0.55 + 0.45 * sc)
+        pts = [(55 - hw, 30), (55 + hw, 30)]
+        for k in range(6):
+            t = k / 5.0
+            pts.append((55 + hw * (1 - t) * 0.9 + rng.uniform(-3, 3), 30 + ln * (0.4 + 0.6 * t)))
+        pts.append((55, 30 + ln + 6))
+        for k in range(5, -1, -1):
+            t = k / 5.0
+            pts.append((55 - hw * (1 - t) * 0.9 + rng.uniform(-3, 3), 30 + ln * (0.4 + 0.6 * t)))
+        c.polygon(pts, col)
+    for k in range(4):
+        x = rng.uniform(20, 90)
+        c.line([(x, 60 + k * 30), (x, 100 + k * 30 + flick)], (255, 255, 255, 200), 2.5)
+    return c
+
+
+def bubble(frame):
+    """bubble1..5: the shield around the bird (drawn at 1.25 x the bird's scale)."""
+    s = 120
+    c = Canvas(s, s)
+    cx = cy = s / 2.0
+    wob = [0, 1.5, 2.5, 1.5, 0][frame - 1]
+    c.ellipse(cx, cy, 55 + wob, 55 - wob, (170, 225, 255, 70))
+    c.d.ellipse(c.box(cx - 55 - wob, cy - 55 + wob, cx + 55 + wob, cy + 55 - wob), outline=(120, 200, 255, 220),
+                width=int(3.5 * SS))
+    a = math.radians(-130 + frame * 8)
+    c.ellipse(cx + 36 * math.cos(a), cy + 36 * math.sin(a), 11, 6, (255, 255, 255, 220))
+    c.circle(cx + 26 * math.cos(a + 0.5), cy + 26 * math.sin(a + 0.5), 3.5, (255, 255, 255, 200))
+    return c
+
+
+def bubble_pop(frame):
+    """qiqiu1..11: the shield wobbles, then bursts into droplets."""
+    s = 120
+    c = Canvas(s, s)
+    cx = cy = s / 2.0
+    if frame <= 5:
+        wob = [3, -4, 5, -6, 7][frame - 1]
+        c.ellipse(cx, cy, 55 + wob, 55 - wob, (170, 225, 255, 70 + frame * 10))
+        c.d.ellipse(c.box(cx - 55 - wob, cy - 55 + wob, cx + 55 + wob, cy + 55 - wob),
+                    outline=(120, 200, 255, 230), width=int(3.5 * SS))
+    else:
+        t = (frame - 6) / 5.0
+        alpha = int(230 * (1 - t))
+        for i in range(10):
+            a = math.radians(i * 36 + 10)
+            d = 50 + 18 * t
+            c.circle(cx + d * math.cos(a), cy + d * math.sin(a), 5 - 3 * t, (150, 215, 255, alpha))
+        if frame == 6:
+            c.d.ellipse(c.box(cx - 58, cy - 58, cx + 58, cy + 58), outline=(255, 255, 255, 200), width=int(2 * SS))
+    return c
+
+
 def generate(out):
     from canvas import text
     out.png("background.png", background(), fixed=(640, 1136))
@@ -190,6 +299,19 @@ def generate(out):
         out.png("collision%d.png" % i, puff(i), fixed=(96, 96))
     for i in range(1, 11):
         out.png("death%d.png" % i, death(i), fixed=(240, 320))
+    out.png("back1.png", darkness(), fixed=(640, 1136))
+    out.png("triangle1.png", cone_stencil(), fixed=(CONE_W, CONE_H))
+    out.png("triangle.png", cone_light(), fixed=(CONE_W, CONE_H))
+    for i in range(1, 5):
+        out.png("ghost%d.png" % i, ghost(i))
+    for i in range(1, 7):
+        out.png("bottomBlock%d.png" % i, chaser(i), fixed=(640, 84))
+    for i in range(1, 10):
+        out.png("speed%d.png" % i, dash_flame(i))
+    for i in range(1, 6):
+        out.png("bubble%d.png" % i, bubble(i))
+    for i in range(1, 12):
+        out.png("qiqiu%d.png" % i, bubble_pop(i))
     z = zuno()
     text(z, 210, 222, "WALLHOPPERS", 40, (255, 255, 255), OUTLINE, 4)
     out.png("zuno.png", z)

@@ -169,6 +169,7 @@ TEST_F(SpriteFrameCacheTest, APictureWithoutAFrameBecomesAWholeFileFrameOnce) {
     EXPECT_EQ(SpriteFrameCache::getInstance()->frameForPicture("tiny.png"), whole);
 
     // A cached atlas frame of the name wins over the file.
+    res_test::LogCapture quiet;  // the fixture's deliberately broken entry
     ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("atlas.plist"));
     SpriteFrame* plain = SpriteFrameCache::getInstance()->frameForPicture("plain.png");
     ASSERT_NE(plain, nullptr);
@@ -200,6 +201,35 @@ TEST_F(SpriteFrameCacheTest, TheSameFileUnderTwoNamesIsOneTexture) {
     SpriteFrame* copy = frame->clone();
     EXPECT_EQ(copy->getTexture(), frame->getTexture());
     frame->release();
+}
+
+TEST_F(SpriteFrameCacheTest, PurgingUnusedKeepsWhatSomethingElseHolds) {
+    const char* plist = R"(<plist><dict><key>frames</key><dict>
+        <key>held.png</key><dict><key>textureRect</key><string>{{0,0},{2,3}}</string>
+          <key>spriteOffset</key><string>{0,0}</string><key>spriteSourceSize</key><string>{2,3}</string>
+          <key>aliases</key><array><string>held_too.png</string></array></dict>
+        <key>loose.png</key><dict><key>textureRect</key><string>{{4,0},{2,3}}</string>
+          <key>spriteOffset</key><string>{0,0}</string><key>spriteSourceSize</key><string>{2,3}</string>
+          <key>aliases</key><array><string>loose_too.png</string></array></dict>
+      </dict><key>metadata</key><dict><key>textureFileName</key><string>atlas.png</string></dict></dict></plist>)";
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    ASSERT_TRUE(frames->addSpriteFramesWithString(plist, dir.path() + "p.plist"));
+    ASSERT_NE(frames->frameForPicture("tiny.png"), nullptr);
+    SpriteFrame* held = frames->getSpriteFrameByName("held.png");
+    held->retain();  // as a sprite would
+    AutoreleasePool::getInstance().clear();  // as at the end of a frame
+
+    frames->removeUnusedSpriteFrames();
+    EXPECT_EQ(frames->getSpriteFrameByName("held.png"), held);
+    EXPECT_EQ(frames->getSpriteFrameByName("held_too.png"), held);
+    EXPECT_EQ(frames->getSpriteFrameByName("loose.png"), nullptr);
+    EXPECT_EQ(frames->getSpriteFrameByName("loose_too.png"), nullptr) << "every name of a loose frame goes";
+    EXPECT_EQ(frames->getSpriteFrameByName("tiny.png"), nullptr);
+
+    TextureCache::getInstance()->removeUnusedTextures();
+    EXPECT_NE(TextureCache::getInstance()->getTextureForKey("atlas.png"), nullptr) << "the held frame uses it";
+    EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("tiny.png"), nullptr);
+    held->release();
 }
 
 }  // namespace

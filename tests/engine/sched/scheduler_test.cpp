@@ -2,6 +2,7 @@
 // scale and the main-thread queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>

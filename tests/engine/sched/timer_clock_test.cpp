@@ -30,6 +30,8 @@ struct FiringCase {
     std::vector<int> expected;
 };
 
+void PrintTo(const FiringCase& c, std::ostream* out) { *out << c.name; }
+
 class TimerFiring : public ::testing::TestWithParam<FiringCase> {};
 
 TEST_P(TimerFiring, FiresOnTheExpectedSteps) {
@@ -55,6 +57,16 @@ TEST(TimerClock, KeepsItsAverageRateOverLongRuns) {
     // Resetting to zero after each firing would give 600 / 8 = 75.
     EXPECT_EQ(firingSteps(TimerClock(0.13f, kForever, 0), 600).size(), 76u);
     EXPECT_EQ(firingSteps(TimerClock(0.3f, kForever, 0), 60 * 60).size(), 200u);
+}
+
+TEST(TimerClock, StepsAShadeShortOfTheIntervalStillFireOnTime) {
+    TimerClock clock(0.3f, kForever, 0);
+    float elapsed = 0;
+    std::vector<int> fired;
+    for (int i = 1; i <= 54; ++i) {
+        if (clock.advance(0.0166666f, &elapsed)) fired.push_back(i);
+    }
+    EXPECT_EQ(fired, (std::vector<int>{18, 36, 54}));
 }
 
 TEST(TimerClock, PassesTheTimeSinceThePreviousFiring) {

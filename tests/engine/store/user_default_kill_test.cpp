@@ -78,13 +78,22 @@ long lastReported(Child& child) {
 TEST(UserDefaultKillTest, ASigkilledWriterNeverLosesAFlushedValueOrBreaksTheFile) {
     std::string pattern = (fs::temp_directory_path() / "wh-store-kill-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path dir = pattern;
-    std::string storePath = (dir / "UserDefault.sqlite").string();
+    std::string storePath = (fs::path(pattern) / "UserDefault.sqlite").string();
 
     std::vector<std::string> storeLogs;
     int sink = engine::addLogSink([&](const std::string& line) {
         if (line.rfind("STORE:", 0) == 0) storeLogs.push_back(line);
     });
+    // Runs on every exit, the early ones of a failed assertion included.
+    struct Cleanup {
+        fs::path dir;
+        int sink;
+        ~Cleanup() {
+            engine::UserDefault::reset();
+            engine::removeLogSink(sink);
+            fs::remove_all(dir);
+        }
+    } cleanup{pattern, sink};
 
     std::mt19937 random(20240611);
     const int kRounds = 240;
@@ -126,8 +135,6 @@ TEST(UserDefaultKillTest, ASigkilledWriterNeverLosesAFlushedValueOrBreaksTheFile
         highest = stored;
         ASSERT_TRUE(storeLogs.empty()) << storeLogs.front();
     }
-    engine::removeLogSink(sink);
-    fs::remove_all(dir);
     // Guards against a run where the child never got to write, which would prove nothing.
     EXPECT_GT(roundsWithProgress, kRounds / 2);
 }

@@ -1,0 +1,116 @@
+// The headless runner end to end: options, the scene dumps, the events file and the save at the end,
+// on the real launch timeline.
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/headless_run.h"
+#include "desktop/options.h"
+#include "support/game_harness.h"
+
+namespace {
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const rapidjson::Value* findNamed(const rapidjson::Value& node, const std::string& name) {
+    if (node["name"].GetString() == name) return &node;
+    for (const auto& child : node["children"].GetArray()) {
+        if (const rapidjson::Value* hit = findNamed(child, name)) return hit;
+    }
+    return nullptr;
+}
+
+class HeadlessRunnerTest : public harness::GameHarness {
+protected:
+    runner::Options parse(std::vector<std::string> args) {
+        std::vector<char*> argv{const_cast<char*>("wallhoppers")};
+        for (auto& arg : args) argv.push_back(arg.data());
+        runner::Options options;
+        std::string error;
+        EXPECT_TRUE(runner::parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error)) << error;
+        return options;
+    }
+};
+
+TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {{{"--frames", "ten"}, "--frames wants a whole number"},
+                          {{"--tap", "5:1"}, "--tap wants F or F:X,Y"},
+                          {{"--dump-scene", "1,,2"}, "--dump-scene wants steps"},
+                          {{"--window", "10x10"}, "--window wants WxH"},
+                          {{"--frames"}, "--frames needs a value"},
+                          {{"--bogus"}, "unknown option '--bogus'"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv{const_cast<char*>("wallhoppers")};
+        for (auto& arg : args) argv.push_back(arg.data());
+        runner::Options options;
+        std::string error;
+        EXPECT_FALSE(runner::parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    runner::Options ok = parse({"--tap", "12", "--tap", "30:100.5,200", "--dump-scene", "3,1"});
+    ASSERT_EQ(ok.taps.size(), 2u);
+    EXPECT_TRUE(ok.taps[0].atCentre);
+    EXPECT_FLOAT_EQ(ok.taps[1].x, 100.5f);
+    EXPECT_EQ(ok.dumpFrames, (std::set<uint64_t>{1, 3}));
+}
+
+TEST_F(HeadlessRunnerTest, DumpsAndEventsFollowTheLaunchAndEndWithTheSave) {
+    std::string dump = dataDir() + "scene.jsonl";
+    std::string events = dataDir() + "events.jsonl";
+    runner::Options options =
+        parse({"--headless", "--frames", "400", "--dump-scene", "1,399", "--dump-file", dump, "--events-file", events});
+    ASSERT_EQ(runner::runHeadless(options), 0);
+
+    auto dumps = readLines(dump);
+    ASSERT_EQ(dumps.size(), 2u);
+    rapidjson::Document first, last;
+    first.Parse(dumps[0].c_str());
+    last.Parse(dumps[1].c_str());
+    ASSERT_FALSE(first.HasParseError());
+    ASSERT_FALSE(last.HasParseError());
+    EXPECT_EQ(first["frame"].GetInt(), 1);
+    EXPECT_NEAR(last["t"].GetDouble(), 399 / 60.0, 1e-6);
+    for (const char* key : {"type", "name", "tag", "x", "y", "z", "gz", "sx", "sy", "rot", "anchor", "w", "h",
+                            "visible", "opacity", "color", "texture", "text", "actions", "children"}) {
+        EXPECT_TRUE(last["scene"].HasMember(key)) << key;
+    }
+    const rapidjson::Value* hello = findNamed(last["scene"], "Hello");
+    ASSERT_NE(hello, nullptr);
+    EXPECT_NE(findNamed(*hello, "edge21"), nullptr);
+
+    bool preload = false, music = false, flush = false;
+    int lastFrame = -1;
+    for (const std::string& line : readLines(events)) {
+        rapidjson::Document event;
+        event.Parse(line.c_str());
+        ASSERT_FALSE(event.HasParseError()) << line;
+        ASSERT_TRUE(event.HasMember("frame") && event.HasMember("kind"));
+        EXPECT_GE(event["frame"].GetInt(), lastFrame);
+        lastFrame = event["frame"].GetInt();
+        std::string kind = event["kind"].GetString();
+        if (kind == "sound" && std::string(event["op"].GetString()) == "preload") preload = true;
+        if (kind == "music" && std::string(event["op"].GetString()) == "play") music = true;
+        if (kind == "store" && std::string(event["op"].GetString()) == "flush") {
+            flush = true;
+            EXPECT_EQ(event["frame"].GetInt(), 400);
+        }
+    }
+    EXPECT_TRUE(preload);
+    EXPECT_TRUE(music);
+    EXPECT_TRUE(flush);
+    EXPECT_EQ(storedValue("bestCoin1"), "0");
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The Director: the fixed frame order, stopping the loop, scene replacement and its clean-up, the
+// scene stack, the fade transition's timing, and reset().
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/actions/actions.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/event_listener_touch.h"
+#include "engine/render/null_renderer.h"
+#include "engine/sched/scheduler.h"
+#include "engine/scene/transition.h"
+#include "scene_test_env.h"
+
+namespace {
+
+using engine::Director;
+using engine::Scene;
+using scene_test::ProbeNode;
+
+// Records the frame of each lifecycle call.
+class ProbeScene : public Scene {
+public:
+    static ProbeScene* create(bool* destroyed = nullptr) {
+        auto* scene = new ProbeScene();
+        scene->destroyed_ = destroyed;
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    ~ProbeScene() override {
+        if (destroyed_) *destroyed_ = true;
+    }
+    void onEnter() override {
+        Scene::onEnter();
+        enteredAt = frame();
+        if (onEnterHook) onEnterHook();
+    }
+    void onEnterTransitionDidFinish() override {
+        Scene::onEnterTransitionDidFinish();
+        finishedAt = frame();
+    }
+    void onExit() override {
+        Scene::onExit();
+        exitedAt = frame();
+    }
+    void cleanup() override {
+        Scene::cleanup();
+        cleanedAt = frame();
+    }
+    static long frame() { return long(Director::getInstance()->getTotalFrames()); }
+
+    long enteredAt = -1, finishedAt = -1, exitedAt = -1, cleanedAt = -1;
+    std::function<void()> onEnterHook;
+
+private:
+    bool* destroyed_ = nullptr;
+};
+
+class RecordingRenderer : public engine::render::Renderer {
+public:
+    explicit RecordingRenderer(std::vector<std::string>& log) : log_(log) {}
+    void render(const engine::render::CommandList&, const engine::Vec2&, const engine::Size&,
+                const engine::Color4B&) override {
+        log_.push_back("draw");
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class DeathNote : public engine::Ref {
+public:
+    explicit DeathNote(std::vector<std::string>& log) : log_(log) {}
+    ~DeathNote() override { log_.push_back("drain"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class DirectorTest : public scene_test::EngineTest {};
+
+TEST_F(DirectorTest, OneFrameRunsItsStepsInTheFixedOrder) {
+    std::vector<std::string> log;
+    Scene* scene = runScene();
+    ProbeNode* node = ProbeNode::create();
+    scene->addChild(node);
+    node->scheduleUpdate();
+    node->onUpdate = [&](ProbeNode*) { log.push_back("update"); };
+    node->schedule([&](float) { log.push_back("timer"); }, 0, "timer");
+    node->runAction(engine::CallFunc::create([&] { log.push_back("action"); }));
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) {
+        log.push_back("touch");
+        return false;
+    };
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
+    RecordingRenderer renderer(log);
+    director()->setRenderer(&renderer);
+
+    // Everything below is set up between frames.
+    director()->getEventDispatcher()->queueTouchBegan(0, engine::Vec2(1, 1));
+    director()->getScheduler()->runOnMainThread([&] { log.push_back("queue"); });
+    ProbeScene* next = ProbeScene::create();
+    next->onEnterHook = [&] { log.push_back("enter"); };
+    director()->replaceScene(next);
+    (new DeathNote(log))->autorelease();
+    EXPECT_TRUE(log.empty());
+
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"queue", "touch", "update", "timer", "action", "enter", "drain", "draw"}));
+}
+
+TEST_F(DirectorTest, AStoppedLoopOnlyRunsTheMainThreadQueue) {
+    Scene* scene = runScene();
+    ProbeNode* node = ProbeNode::create();
+    scene->addChild(node);
+    node->scheduleUpdate();
+    int queued = 0;
+    director()->stopAnimation();
+    director()->getScheduler()->runOnMainThread([&] { ++queued; });
+    uint64_t frames = director()->getTotalFrames();
+    step(3);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(node->updates, 0);
+    EXPECT_EQ(director()->getTotalFrames(), frames);
+
+    director()->startAnimation();
+    step(2);
+    EXPECT_EQ(node->updates, 2);
+    EXPECT_EQ(director()->getTotalFrames(), frames + 2);
+    EXPECT_NEAR(director()->getTotalTime(), double(frames + 2) / 60.0, 1e-6);
+}
+
+TEST_F(DirectorTest, ReplacingASceneExitsCleansAndReleasesTheOldOne) {
+    bool oldDestroyed = false;
+    ProbeScene* old = ProbeScene::create(&oldDestroyed);
+    director()->runWithScene(old);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);  // entered at the next frame's switch
+    step();
+    EXPECT_EQ(director()->getRunningScene(), old);
+    EXPECT_EQ(old->enteredAt, 1);
+    EXPECT_EQ(old->finishedAt, 1);
+
+    ProbeNode* node = ProbeNode::create();
+    old->addChild(node);
+    node->scheduleUpdate();
+    node->retain();
+
+    ProbeScene* next = ProbeScene::create();
+    director()->replaceScene(next);
+    step();
+    EXPECT_EQ(director()->getRunningScene(), next);
+    EXPECT_TRUE(oldDestroyed);
+    EXPECT_EQ(node->updates, 1);  // updated in the switching frame, before the switch
+    step(2);
+    EXPECT_EQ(node->updates, 1);
+    node->release();
+}
+
+TEST_F(DirectorTest, PushKeepsTheCoveredSceneAndPopReturnsToIt) {
+    bool bottomDestroyed = false, topDestroyed = false;
+    ProbeScene* bottom = ProbeScene::create(&bottomDestroyed);
+    director()->runWithScene(bottom);
+    step();
+    ProbeScene* top = ProbeScene::create(&topDestroyed);
+    director()->pushScene(top);
+    step();
+    EXPECT_EQ(director()->getRunningScene(), top);
+    EXPECT_EQ(bottom->exitedAt, 2);
+    EXPECT_EQ(bottom->cleanedAt, -1);
+    EXPECT_FALSE(bottomDestroyed);
+
+    director()->popScene();
+    step();
+    EXPECT_EQ(director()->getRunningScene(), bottom);
+    EXPECT_EQ(bottom->enteredAt, 3);
+    EXPECT_TRUE(topDestroyed);
+    EXPECT_EQ(director()->getSceneStackSize(), 1u);
+}
+
+TEST_F(DirectorTest, FadeEntersTheNewSceneAtTheMidpointAndFinishesAtTheEnd) {
+    engine::render::NullRenderer renderer;
+    director()->setRenderer(&renderer);
+    bool oldDestroyed = false;
+    ProbeScene* old = ProbeScene::create(&oldDestroyed);
+    old->retain();  // kept to read its record; the transition must drop its own reference
+    director()->runWithScene(old);
+    step();
+    ProbeScene* next = ProbeScene::create();
+    auto* fade = engine::TransitionFade::create(0.3f, next, engine::Color3B(255, 255, 255));
+    director()->replaceScene(fade);
+    step();
+    long start = ProbeScene::frame();  // the transition became the running scene here
+    EXPECT_EQ(director()->getRunningScene(), fade);
+    EXPECT_EQ(old->exitedAt, -1);
+    EXPECT_FALSE(director()->getEventDispatcher()->isEnabled());
+
+    auto veilAlpha = [] {
+        const auto& commands = director()->lastCommandList().commands;
+        return commands.empty() ? -1 : int(commands.back().quad.v[0].a);
+    };
+    step();
+    EXPECT_NEAR(veilAlpha(), 28, 1);  // 1/60 s of the 0.15 s fade-out
+
+    while (next->enteredAt < 0 && ProbeScene::frame() < start + 40) step();
+    EXPECT_EQ(next->enteredAt - start, 9);  // 9 x 1/60 s = 0.15 s
+    EXPECT_EQ(old->exitedAt, next->enteredAt);
+    EXPECT_EQ(veilAlpha(), 255);
+    EXPECT_EQ(next->finishedAt, -1);
+
+    while (next->finishedAt < 0 && ProbeScene::frame() < start + 40) step();
+    EXPECT_EQ(next->finishedAt - start, 18);
+    EXPECT_EQ(director()->getRunningScene(), next);
+    EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+    EXPECT_EQ(next->enteredAt - start, 9);  // not entered a second time
+    EXPECT_EQ(old->cleanedAt, next->finishedAt);
+    step();
+    // Only the new scene is drawn now, without the veil.
+    EXPECT_TRUE(director()->lastCommandList().empty());
+    EXPECT_EQ(old->getReferenceCount(), 1u);
+    old->release();
+    EXPECT_TRUE(oldDestroyed);
+}
+
+TEST_F(DirectorTest, ResetLeavesAFreshState) {
+    bool sceneDestroyed = false;
+    ProbeScene* scene = ProbeScene::create(&sceneDestroyed);
+    scene->retain();
+    director()->runWithScene(scene);
+    step();
+    int timerCalls = 0;
+    int stray = 0;
+    ProbeNode* loose = ProbeNode::create();  // never added: its timer must not outlive the reset
+    loose->retain();
+    loose->schedule([&](float) { ++timerCalls; }, 0, "t");
+    director()->getScheduler()->runOnMainThread([&] { ++stray; });
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    director()->stopAnimation();
+
+    Director::reset();
+    EXPECT_GE(scene->exitedAt, 0);
+    EXPECT_GE(scene->cleanedAt, 0);
+    EXPECT_EQ(scene->getReferenceCount(), 1u);
+    scene->release();
+    EXPECT_TRUE(sceneDestroyed);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_EQ(director()->getOpenGLView(), nullptr);
+    EXPECT_EQ(director()->getTotalFrames(), 0u);
+    EXPECT_TRUE(director()->isAnimating());
+    EXPECT_EQ(director()->getEventDispatcher()->getListenerCount(), 0u);
+    EXPECT_EQ(engine::AutoreleasePool::getInstance().size(), 0u);
+    step(2);
+    EXPECT_EQ(timerCalls, 0);
+    EXPECT_EQ(stray, 0);
+    loose->release();
+}
+
+}  // namespace

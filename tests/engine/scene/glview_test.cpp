@@ -1,0 +1,95 @@
+// The design resolution on frames of other shapes: the visible rectangle of the no-border policy
+// and the mapping of frame pixels to design points.
+#include <gtest/gtest.h>
+
+#include "engine/platform/headless/headless_glview.h"
+#include "engine/scene/glview.h"
+#include "scene_test_env.h"
+
+namespace {
+
+using engine::GLView;
+using engine::ResolutionPolicy;
+using engine::Size;
+using engine::Vec2;
+
+struct FrameCase {
+    float frameW, frameH;
+    Vec2 origin;
+    Size visible;
+};
+
+class NoBorderPolicy : public scene_test::EngineTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(NoBorderPolicy, CropsTheOverflowingAxisSymmetrically) {
+    const FrameCase& c = GetParam();
+    GLView* view = GLView::createWithRect("t", engine::Rect(0, 0, c.frameW, c.frameH));
+    view->setDesignResolutionSize(640, 1136, ResolutionPolicy::NO_BORDER);
+    director()->setOpenGLView(view);
+
+    EXPECT_NEAR(director()->getVisibleOrigin().x, c.origin.x, 1e-2);
+    EXPECT_NEAR(director()->getVisibleOrigin().y, c.origin.y, 1e-2);
+    EXPECT_NEAR(director()->getVisibleSize().width, c.visible.width, 1e-2);
+    EXPECT_NEAR(director()->getVisibleSize().height, c.visible.height, 1e-2);
+    EXPECT_EQ(director()->getWinSize(), Size(640, 1136));
+
+    // The frame's corners land on the visible rectangle's corners.
+    Vec2 topLeft = view->frameToDesign(Vec2(0, 0));
+    Vec2 bottomRight = view->frameToDesign(Vec2(c.frameW, c.frameH));
+    EXPECT_NEAR(topLeft.x, c.origin.x, 1e-2);
+    EXPECT_NEAR(topLeft.y, c.origin.y + c.visible.height, 1e-2);
+    EXPECT_NEAR(bottomRight.x, c.origin.x + c.visible.width, 1e-2);
+    EXPECT_NEAR(bottomRight.y, c.origin.y, 1e-2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, NoBorderPolicy,
+                         ::testing::Values(
+                             // Wider than the design: the height is cropped.
+                             FrameCase{600, 900, {0, 88}, {640, 960}},
+                             FrameCase{640, 1136, {0, 0}, {640, 1136}},
+                             // Slightly narrower: a sliver of width is cropped.
+                             FrameCase{1080, 1920, {0.5f, 0}, {639, 1136}},
+                             FrameCase{768, 1024, {0, 141.3333f}, {640, 853.3333f}}));
+
+class ResolutionPolicies : public scene_test::EngineTest {};
+
+TEST_F(ResolutionPolicies, ShowAllAndExactFitKeepTheWholeDesignVisible) {
+    GLView* view = GLView::createWithRect("t", engine::Rect(0, 0, 600, 900));
+    view->setDesignResolutionSize(640, 1136, ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(view->getVisibleOrigin(), Vec2());
+    EXPECT_EQ(view->getVisibleSize(), Size(640, 1136));
+    // Letterboxed: scale 900/1136, the design area centred across the frame's width.
+    EXPECT_NEAR(view->getScaleX(), 900.0f / 1136.0f, 1e-5);
+    EXPECT_NEAR(view->frameToDesign(Vec2(300, 450)).x, 320, 1e-2);
+    EXPECT_NEAR(view->frameToDesign(Vec2(300, 450)).y, 568, 1e-2);
+
+    view->setDesignResolutionSize(640, 1136, ResolutionPolicy::EXACT_FIT);
+    EXPECT_EQ(view->getVisibleSize(), Size(640, 1136));
+    EXPECT_NEAR(view->frameToDesign(Vec2(600, 0)).x, 640, 1e-2);
+    EXPECT_NEAR(view->frameToDesign(Vec2(600, 0)).y, 1136, 1e-2);
+}
+
+TEST_F(ResolutionPolicies, ResizingTheFrameMovesTheVisibleRectangle) {
+    GLView* view = director()->getOpenGLView();
+    view->setFrameSize(600, 900);
+    EXPECT_NEAR(director()->getVisibleOrigin().y, 88, 1e-2);
+    view->setFrameSize(640, 1136);
+    EXPECT_NEAR(director()->getVisibleOrigin().y, 0, 1e-2);
+}
+
+TEST_F(ResolutionPolicies, TheInstalledFactoryMakesTheViewsUntilRemoved) {
+    int made = 0;
+    GLView::setFactory([&made](const std::string& title, const engine::Rect& frame) -> GLView* {
+        ++made;
+        return engine::HeadlessGLView::create("backend " + title, frame);
+    });
+    GLView* view = GLView::createWithRect("My Game", engine::Rect(0, 0, 600, 900));
+    GLView::setFactory(nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(view->getTitle(), "backend My Game");
+    EXPECT_EQ(view->getFrameSize(), Size(600, 900));
+    EXPECT_EQ(GLView::createWithRect("plain", engine::Rect(0, 0, 1, 1))->getTitle(), "plain");
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// A warm frame of scheduler and actions allocates nothing: updates, timers of several intervals and
+// looping actions (sequences, eases, call-backs, frame animations) run for ten seconds without a single
+// operator new.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/actions/action_manager.h"
+#include "engine/actions/animate.h"
+#include "engine/actions/animation.h"
+#include "engine/actions/composite_actions.h"
+#include "engine/actions/ease_actions.h"
+#include "engine/actions/instant_actions.h"
+#include "engine/actions/transform_actions.h"
+#include "engine/base/ref.h"
+#include "engine/res/sprite_frame.h"
+#include "engine/scene/node.h"
+#include "engine/scene/sprite.h"
+#include "engine/sched/scheduler.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* allocate(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine;
+
+TEST(FrameAllocation, AWarmFrameOfSchedulerAndActionsAllocatesNothing) {
+    Scheduler* scheduler = new Scheduler();
+    ActionManager* actions = new ActionManager();
+    scheduler->scheduleUpdate(actions, Scheduler::kPrioritySystem, false, [actions](float dt) { actions->update(dt); });
+
+    long ticks = 0;
+    std::vector<Node*> nodes;
+    std::vector<SpriteFrame*> frames;
+    for (int i = 0; i < 4; ++i) frames.push_back(SpriteFrame::create(nullptr, Rect(0, 0, 8, 8 + i)));
+    for (int i = 0; i < 40; ++i) {
+        Node* node = i % 2 ? Node::create() : Sprite::create();
+        node->retain();
+        nodes.push_back(node);
+        scheduler->scheduleUpdate(node, i % 3, false, [&ticks](float) { ++ticks; });
+        scheduler->schedule([&ticks](float) { ++ticks; }, node, i % 2 ? 0.13f : 0.3f, false, "tick");
+        scheduler->schedule([&ticks](float) { ++ticks; }, node, 0, false, "every-frame");
+        actions->addAction(RepeatForever::create(Sequence::create(
+                               MoveBy::create(0.2f, Vec2(5, 0)), EaseSineOut::create(MoveBy::create(0.3f, Vec2(-5, 0))),
+                               CallFunc::create([&ticks] { ++ticks; }))),
+                           node, false);
+        actions->addAction(RepeatForever::create(Spawn::create(RotateBy::create(0.5f, 30), ScaleTo::create(0.25f, 1.5f))),
+                           node, false);
+        if (i % 2 == 0) {
+            Animation* animation = Animation::createWithSpriteFrames(frames, 0.05f);
+            animation->setRestoreOriginalFrame(i % 4 == 0);
+            actions->addAction(RepeatForever::create(Animate::create(animation)), node, false);
+        }
+    }
+    AutoreleasePool::getInstance().clear();
+
+    const float dt = 1.0f / 60;
+    for (int i = 0; i < 120; ++i) scheduler->update(dt);  // warm up
+    long before = ticks;
+    counting = true;
+    for (int i = 0; i < 600; ++i) scheduler->update(dt);
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(ticks - before, 600 * 40 * 2);  // the frames really ran everything
+
+    actions->release();
+    scheduler->release();
+    for (Node* node : nodes) node->release();
+}
+
+}  // namespace
