@@ -23,7 +23,7 @@ class GLView : public Ref {
 public:
     GLView() = default;
     struct ContextAttrs {
-        int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+        int r = 8, g = 8, b = 8, a = 8, depth = 24, stencil = 8;
     };
     // Asked for before the display is created; backends read them.
     static void setGLContextAttrs(ContextAttrs attrs);

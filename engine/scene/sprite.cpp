@@ -39,6 +39,12 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
     return createWithFrameOrEmpty(frame);
 }
 
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    Sprite* sprite = create();
+    if (sprite && texture) sprite->setTexture(texture);
+    return sprite;
+}
+
 Sprite::~Sprite() {
     if (frame_) frame_->release();
 }
@@ -53,6 +59,19 @@ void Sprite::setTexture(const std::string& picture) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->frameForPicture(picture);
     // A missing picture keeps what was shown, after the cache's log line.
     if (frame) setSpriteFrame(frame);
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    if (!texture) {
+        setSpriteFrame(static_cast<SpriteFrame*>(nullptr));
+        return;
+    }
+    SpriteFrame* frame = SpriteFrame::create(texture, Rect(Vec2(), texture->getContentSize()));
+    // Named after the file, as a picture looked up by name would be.
+    const std::string& path = texture->getPath();
+    size_t slash = path.find_last_of('/');
+    frame->setName(slash == std::string::npos ? path : path.substr(slash + 1));
+    setSpriteFrame(frame);
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {

@@ -24,12 +24,16 @@ public:
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     // A cached frame by name; an empty sprite and a log line when there is none.
     static Sprite* createWithSpriteFrameName(const std::string& name);
+    // The whole texture as the frame; a null texture gives an empty sprite.
+    static Sprite* createWithTexture(Texture2D* texture);
 
     ~Sprite() override;
     bool init() override;
 
     // Shows a whole picture (or the cached frame of that name); the content size follows it.
     void setTexture(const std::string& picture);
+    // Shows the whole texture.
+    void setTexture(Texture2D* texture);
     // Keeps the node's content size in step with the frame's original size. Null clears it.
     virtual void setSpriteFrame(SpriteFrame* frame);
     void setSpriteFrame(const std::string& frameName);

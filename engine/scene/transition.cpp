@@ -42,6 +42,7 @@ void TransitionScene::onEnter() {
     // Touches would reach scenes that are on their way in or out.
     Director::getInstance()->getEventDispatcher()->setEnabled(false);
     if (outScene_ && outScene_->isRunning()) outScene_->onExitTransitionDidStart();
+    if (!inScene_->isRunning()) inScene_->onEnter();
     elapsed_ = 0;
     onProgress(0);
     scheduleUpdate();
@@ -50,22 +51,15 @@ void TransitionScene::onEnter() {
 void TransitionScene::update(float dt) {
     if (finishing_) return;
     elapsed_ += dt;
-    double switchTime = double(duration_) * switchAt_;
-    if (!switched_ && elapsed_ + kTimeEpsilon >= switchTime) switchScenes();
+    if (!switched_ && elapsed_ + kTimeEpsilon >= double(duration_) * switchAt_) switched_ = true;
     bool done = elapsed_ + kTimeEpsilon >= duration_;
     float progress = done || duration_ <= 0 ? 1.0f : float(elapsed_ / duration_);
     onProgress(progress);
     if (done) finish();
 }
 
-void TransitionScene::switchScenes() {
-    switched_ = true;
-    if (outScene_ && outScene_->isRunning()) outScene_->onExit();
-    if (!inScene_->isRunning()) inScene_->onEnter();
-}
-
 void TransitionScene::finish() {
-    if (!switched_) switchScenes();
+    switched_ = true;
     finishing_ = true;
     unscheduleUpdate();
     Director::getInstance()->replaceScene(inScene_);
@@ -74,13 +68,11 @@ void TransitionScene::finish() {
 void TransitionScene::onExit() {
     Scene::onExit();
     Director::getInstance()->getEventDispatcher()->setEnabled(true);
-    if (!switched_) {
-        // Replaced before the switch: the outgoing scene is still in.
-        if (outScene_ && outScene_->isRunning()) outScene_->onExit();
-    } else if (finishing_) {
+    if (outScene_ && outScene_->isRunning()) outScene_->onExit();
+    if (finishing_) {
         inScene_->onEnterTransitionDidFinish();
     } else if (inScene_->isRunning()) {
-        // Replaced by another scene after the switch: the incoming scene goes too.
+        // Replaced by another scene before the end: the incoming scene goes too.
         inScene_->onExitTransitionDidStart();
         inScene_->onExit();
     }

@@ -1,5 +1,10 @@
 // Scene changes with an effect. The transition runs as the Director's scene; when it is done it
 // replaces itself with the incoming scene.
+//
+// Timing: the incoming scene is entered (onEnter) when the transition starts, so its actions and
+// schedules count from then, as if it had been run directly; it is drawn from the switch point on.
+// The outgoing scene keeps running until the end. At the end the outgoing scene exits (and is
+// cleaned up when it was replaced) and the incoming one gets onEnterTransitionDidFinish.
 #pragma once
 
 #include "engine/base/color.h"
@@ -33,8 +38,6 @@ protected:
     bool initWithDuration(float duration, Scene* scene);
     // Progress 0..1 over the whole duration.
     virtual void onProgress(float progress);
-    // Exits the outgoing scene and enters the incoming one.
-    void switchScenes();
     // Hands the incoming scene to the Director.
     void finish();
 
@@ -48,13 +51,12 @@ private:
     bool cleanupOut_ = true;
 
 protected:
-    // Switch point as a fraction of the duration (fades switch halfway).
+    // Where drawing switches from the outgoing to the incoming scene, as a fraction of the duration.
     float switchAt_ = 0.5f;
 };
 
 // First half: the outgoing scene fades to the colour; second half: the colour fades to the
-// incoming scene. The incoming scene's onEnter runs at the midpoint, its onEnterTransitionDidFinish
-// at the end.
+// incoming scene, which is drawn from the midpoint.
 class TransitionFade : public TransitionScene {
 public:
     TransitionFade() = default;

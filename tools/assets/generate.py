@@ -5,6 +5,8 @@ import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
@@ -34,7 +36,7 @@ def clean(root):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__)
+    ap = argparse.ArgumentParser(description="Regenerate every asset under Resources/.")
     ap.add_argument("--resources", default=os.path.join(HERE, "..", "..", "Resources"))
     ap.add_argument("--no-sounds", action="store_true", help="keep the existing sounds (faster art iterations)")
     args = ap.parse_args()

@@ -77,13 +77,20 @@ def vine(index):
     # a darker lower band: the shape itself, lowered, kept inside the shape
     clipped(c, pts, lambda t: t.polygon([(x, y + 7) for x, y in pts], shade(VINE_GREEN, 0.78)))
     clipped(c, pts, lambda t: t.polygon([(x, y + 12) for x, y in pts], shade(VINE_GREEN, 0.62)))
-    # the stem vein from the wall to the tip, with leaf marks along it
-    c.line([wall_mid, ((tip[0] + wall_mid[0]) / 2.0, (tip[1] + wall_mid[1]) / 2.0 + 1), tip], (52, 120, 48), 2.2)
-    for t in (0.3, 0.55, 0.8):
-        x = wall_mid[0] + (tip[0] - wall_mid[0]) * t
-        y = wall_mid[1] + (tip[1] - wall_mid[1]) * t
-        c.ellipse(x, y - 4, 6, 3, (150, 220, 110))
-        c.polygon([(x - 3, y + 2), (x + 3, y + 2), (x, y + 6)], (240, 250, 220))
+    # twisted strands: diagonal stripes inside the shape
+    def strands(t):
+        for x in range(-40, VINE_W + 40, 14):
+            t.line([(x + index * 2, -4), (x + index * 2 + 22, h + 4)], shade(VINE_GREEN, 0.7), 3, round_caps=False)
+    clipped(c, pts, strands)
+    # a lighter rim along the top edge, then leaves and thorn marks along the stem
+    clipped(c, pts, lambda t: t.line(pts[:-1 if len(pts) == 4 else -2], shade(VINE_GREEN, 1.35), 5))
+    for k, tt in enumerate((0.25, 0.5, 0.75)):
+        x = wall_mid[0] + (tip[0] - wall_mid[0]) * tt
+        y = wall_mid[1] + (tip[1] - wall_mid[1]) * tt
+        flip = -1 if (k + index) % 2 else 1
+        clipped(c, pts, lambda t, x=x, y=y, flip=flip: (
+            t.polygon([(x - 9, y), (x, y - 7 * flip), (x + 9, y), (x, y + 3 * flip)], (150, 222, 100), OUTLINE, 1.4),
+            t.line([(x - 7, y), (x + 7, y)], (90, 160, 70), 1.0)))
     c.polygon(pts, None, OUTLINE, 2.4)
     return c
 

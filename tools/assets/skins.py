@@ -119,8 +119,10 @@ def draw_wing(c, skin, pose):
         bx, by = CX - 20, CY - 14
         if style == "fairy":
             fill = (200, 240, 255, 200)
-            top = place([(0, -4), (-10, -24), (-26, -34), (-40, -26), (-32, -10), (0, 2)], bx, by, a)
-            low = place([(0, 2), (-26, 4), (-34, 16), (-22, 24), (-6, 14)], bx, by, a - 25)
+            top = place([(x * 0.85, y * 0.85) for x, y in ((0, -4), (-10, -24), (-26, -34), (-40, -26), (-32, -10),
+                                                           (0, 2))], bx, by, a)
+            low = place([(x * 0.85, y * 0.85) for x, y in ((0, 2), (-26, 4), (-34, 16), (-22, 24), (-6, 14))],
+                        bx, by, a - 25)
             c.polygon(low, fill, (70, 110, 150), 2.2)
             c.polygon(top, fill, (70, 110, 150), 2.2)
         elif style == "angel":
@@ -317,7 +319,7 @@ def extra_front(c, skin, name):
         for dx in (-14, 14):
             c.polygon([(CX + dx - 6, top + 6), (CX + dx, top - 8), (CX + dx + 6, top + 6)], (255, 230, 160), OUTLINE, 2)
     elif name == "witch_hat":
-        c.polygon([(CX - 20, top + 6), (CX + 4, top - 34), (CX + 18, top - 24), (CX + 10, top - 26), (CX + 24, top + 6)],
+        c.polygon([(CX - 20, top + 6), (CX + 2, top - 22), (CX + 18, top - 18), (CX + 8, top - 16), (CX + 24, top + 6)],
                   (50, 40, 70), OUTLINE, OW)
         c.rounded_rect(CX - 38, top + 2, CX + 40, top + 12, 5, (50, 40, 70), OUTLINE, 2)
         c.polygon([(CX - 19, top + 0), (CX + 23, top + 0), (CX + 21, top - 6), (CX - 17, top - 6)], (160, 70, 200))
@@ -335,10 +337,10 @@ def extra_front(c, skin, name):
     elif name == "helmet_ridge":
         c.rounded_rect(CX - 4, top - 2, CX + 4, top + 20, 3, shade(b, 0.8), OUTLINE, 1.6)
     elif name == "wizard_hat":
-        c.polygon([(CX - 24, top + 8), (CX - 14, top - 30), (CX - 30, top - 36), (CX - 2, top - 30), (CX + 26, top + 8)],
+        c.polygon([(CX - 24, top + 8), (CX - 14, top - 20), (CX - 30, top - 24), (CX - 4, top - 20), (CX + 26, top + 8)],
                   (50, 60, 170), OUTLINE, OW)
         c.rounded_rect(CX - 40, top + 2, CX + 40, top + 12, 5, (50, 60, 170), OUTLINE, 2)
-        c.star(CX - 2, top - 8, 6, 2.6, (255, 230, 90))
+        c.star(CX - 2, top - 4, 5.5, 2.4, (255, 230, 90))
         c.star(CX + 12, top + 0, 3.6, 1.6, (255, 230, 90))
     elif name == "wiz_beard":
         pts = [(CX + 8, CY + 4), (CX + 38, CY + 2), (CX + 34, CY + 22), (CX + 24, CY + 44), (CX + 18, CY + 30),

@@ -117,22 +117,21 @@ def cone_light():
 
 
 def puff(frame):
-    """Wall-contact puff 1..3: drawn on the right of the centre, where the right wall is; the game
-    mirrors it for the left wall."""
+    """Wall-contact puff 1..3: an impact burst on the right of the centre, where the right wall is;
+    the game mirrors it for the left wall."""
     c = Canvas(96, 96)
-    t = frame / 3.0
-    cx, cy = 48, 48
-    for i, ang in enumerate((-60, -30, 0, 30, 60)):
-        a = math.radians(ang)
-        r0, r1 = 16 + 14 * t, 26 + 18 * t
-        x0, y0 = cx + 10 + r0 * math.cos(a), cy + r0 * math.sin(a)
-        x1, y1 = cx + 10 + r1 * math.cos(a), cy + r1 * math.sin(a)
-        c.line([(x0, y0), (x1, y1)], OUTLINE, 5.0 - frame)
-        c.line([(x0, y0), (x1, y1)], (255, 250, 220), 3.0 - frame * 0.6)
-    for i, (dx, dy) in enumerate(((26, -10), (30, 12), (20, 22))):
-        r = (9 - frame * 2) * (1 + 0.3 * i)
-        if r > 1:
-            c.circle(cx + dx + t * 6, cy + dy, r, (255, 255, 255, 230 - frame * 50), OUTLINE, 1.6)
+    cx, cy = 66, 48
+    alpha = [255, 220, 150][frame - 1]
+    r_out = [22, 30, 36][frame - 1]
+    if frame < 3:
+        c.star(cx, cy, r_out, r_out * 0.55, (255, 255, 255, alpha), OUTLINE[:3] + (alpha,), 2.2, n=8, rot=frame * 11)
+        c.star(cx, cy, r_out * 0.55, r_out * 0.3, (255, 236, 140, alpha), None, n=8, rot=frame * 11)
+    for i, ang in enumerate((-70, -35, 0, 35, 70)):
+        a = math.radians(180 + ang)
+        d = 10 + frame * 12
+        x, y = cx - 26 + d * math.cos(a) * -1, cy + d * math.sin(a)
+        r = 7 - frame * 1.5
+        c.circle(x, y, r, (255, 255, 255, alpha), OUTLINE[:3] + (alpha,), 1.6)
     return c
 
 
@@ -145,8 +144,9 @@ def death(frame):
     rng = random.Random(11)
     fade = 1.0 - max(0.0, (t - 0.55) / 0.45)
     if frame <= 4:
-        r = 20 + frame * 14
-        c.circle(cx, cy, r, (255, 255, 255, int(220 * (1 - frame / 5.0))), OUTLINE, 2.5)
+        r = 28 + frame * 14
+        a = int(240 * (1 - frame / 5.0))
+        c.star(cx, cy, r * 1.25, r * 0.8, (255, 255, 255, a), OUTLINE[:3] + (a,), 2.5, n=10, rot=frame * 9)
     ring = 30 + t * 80
     c.d.ellipse(c.box(cx - ring, cy - ring, cx + ring, cy + ring), outline=(255, 220, 90, int(230 * fade)),
                 width=max(1, int((7 - 5 * t) * SS)))
@@ -154,7 +154,7 @@ def death(frame):
         a = math.radians(i * 30 + rng.uniform(-8, 8))
         dist = 24 + t * (70 + rng.uniform(0, 25))
         x, y = cx + dist * math.cos(a), cy + dist * math.sin(a) + t * t * 30
-        size = (9 - 4 * t) * (1.2 if i % 3 == 0 else 0.9)
+        size = (13 - 5 * t) * (1.2 if i % 3 == 0 else 0.9)
         if i % 2 == 0:
             c.star(x, y, size * 1.3, size * 0.55, (255, 214, 60, int(255 * fade)), OUTLINE + (int(255 * fade),), 1.6,
                    rot=-90 + frame * 12)

@@ -10,6 +10,7 @@
 #include "engine/input/event_listener_touch.h"
 #include "engine/render/null_renderer.h"
 #include "engine/sched/scheduler.h"
+#include "engine/scene/layer_color.h"
 #include "engine/scene/transition.h"
 #include "scene_test_env.h"
 
@@ -180,7 +181,7 @@ TEST_F(DirectorTest, PushKeepsTheCoveredSceneAndPopReturnsToIt) {
     EXPECT_EQ(director()->getSceneStackSize(), 1u);
 }
 
-TEST_F(DirectorTest, FadeEntersTheNewSceneAtTheMidpointAndFinishesAtTheEnd) {
+TEST_F(DirectorTest, FadeRunsTheNewSceneAtOnceShowsItAtTheMidpointAndFinishesAtTheEnd) {
     engine::render::NullRenderer renderer;
     director()->setRenderer(&renderer);
     bool oldDestroyed = false;
@@ -188,37 +189,50 @@ TEST_F(DirectorTest, FadeEntersTheNewSceneAtTheMidpointAndFinishesAtTheEnd) {
     old->retain();  // kept to read its record; the transition must drop its own reference
     director()->runWithScene(old);
     step();
+    old->addChild(engine::LayerColor::create(engine::Color4B(1, 0, 0, 255), 10, 10));
     ProbeScene* next = ProbeScene::create();
+    next->addChild(engine::LayerColor::create(engine::Color4B(2, 0, 0, 255), 10, 10));
+    ProbeNode* newcomer = ProbeNode::create();
+    next->addChild(newcomer);
+    newcomer->scheduleUpdate();
+
     auto* fade = engine::TransitionFade::create(0.3f, next, engine::Color3B(255, 255, 255));
     director()->replaceScene(fade);
     step();
     long start = ProbeScene::frame();  // the transition became the running scene here
     EXPECT_EQ(director()->getRunningScene(), fade);
+    EXPECT_EQ(next->enteredAt, start);  // its timers count from the start, like a direct run
     EXPECT_EQ(old->exitedAt, -1);
     EXPECT_FALSE(director()->getEventDispatcher()->isEnabled());
 
-    auto veilAlpha = [] {
+    // Drawn: the shown scene's quad (red 1 or 2), then the veil.
+    auto frameDrawn = [] {
         const auto& commands = director()->lastCommandList().commands;
-        return commands.empty() ? -1 : int(commands.back().quad.v[0].a);
+        EXPECT_EQ(commands.size(), 2u);
+        return commands.size() == 2 ? std::make_pair(int(commands[0].quad.v[0].r), int(commands[1].quad.v[0].a))
+                                    : std::make_pair(-1, -1);
     };
     step();
-    EXPECT_NEAR(veilAlpha(), 28, 1);  // 1/60 s of the 0.15 s fade-out
-
-    while (next->enteredAt < 0 && ProbeScene::frame() < start + 40) step();
-    EXPECT_EQ(next->enteredAt - start, 9);  // 9 x 1/60 s = 0.15 s
-    EXPECT_EQ(old->exitedAt, next->enteredAt);
-    EXPECT_EQ(veilAlpha(), 255);
+    EXPECT_EQ(frameDrawn().first, 1);
+    EXPECT_NEAR(frameDrawn().second, 28, 1);  // 1/60 s of the 0.15 s fade to white
+    step(7);
+    EXPECT_EQ(frameDrawn().first, 1);
+    step();  // 9 x 1/60 s = 0.15 s: the midpoint
+    EXPECT_EQ(frameDrawn(), std::make_pair(2, 255));
     EXPECT_EQ(next->finishedAt, -1);
+    EXPECT_EQ(old->exitedAt, -1);
 
     while (next->finishedAt < 0 && ProbeScene::frame() < start + 40) step();
     EXPECT_EQ(next->finishedAt - start, 18);
+    EXPECT_EQ(old->exitedAt, next->finishedAt);
+    EXPECT_EQ(old->cleanedAt, next->finishedAt);
     EXPECT_EQ(director()->getRunningScene(), next);
     EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
-    EXPECT_EQ(next->enteredAt - start, 9);  // not entered a second time
-    EXPECT_EQ(old->cleanedAt, next->finishedAt);
+    EXPECT_EQ(next->enteredAt, start);  // not entered a second time
+    EXPECT_EQ(newcomer->updates, 18);
     step();
     // Only the new scene is drawn now, without the veil.
-    EXPECT_TRUE(director()->lastCommandList().empty());
+    EXPECT_EQ(director()->lastCommandList().size(), 1u);
     EXPECT_EQ(old->getReferenceCount(), 1u);
     old->release();
     EXPECT_TRUE(oldDestroyed);

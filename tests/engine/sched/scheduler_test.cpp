@@ -93,6 +93,31 @@ TEST_F(SchedulerTest, EntriesAddedDuringTheWalkStartOnTheNextFrame) {
     EXPECT_EQ(calls_, (std::vector<std::string>{"spawner", "late-update", "spawner", "late-timer"}));
 }
 
+class GrowingScheduler : public SchedulerTest {
+protected:
+    // Captures only `this`, so std::function keeps it inline, inside the scheduler's own storage:
+    // growing that storage under the running call-back is what this guards against.
+    void spawnMany() {
+        if (added_) return;
+        for (int& target : targets_) {
+            every(&target, "t", [this](float) { ++added_; });
+            scheduler_.scheduleUpdate(&target, -1, false, [this](float) { ++added_; });
+        }
+        added_ = 1;
+    }
+    std::vector<int> targets_ = std::vector<int>(300);
+    int added_ = 0;
+};
+
+TEST_F(GrowingScheduler, ACallbackCanAddManyEntriesWhileItRuns) {
+    every(&a_, "spawner", [this](float) { spawnMany(); });
+    scheduler_.scheduleUpdate(&b_, 0, false, [this](float) { spawnMany(); });
+    frames(1);
+    EXPECT_EQ(added_, 1);
+    frames(1);
+    EXPECT_EQ(added_, 1 + 600);
+}
+
 TEST_F(SchedulerTest, ACallbackCanReplaceItsOwnKey) {
     every(&a_, "k", [&](float) {
         calls_.push_back("first");
