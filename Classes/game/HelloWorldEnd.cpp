@@ -31,7 +31,6 @@ void HelloWorld::showEnd() {
     Size size = director->getVisibleSize();
     float cx = origin.x + size.width / 2;
     float cy = origin.y + size.height / 2;
-    float top = origin.y + size.height;
     ConfigureReader* config = ConfigureReader::getInstance();
 
     CSwallowTouchLayer* page = CSwallowTouchLayer::create(0);
@@ -41,20 +40,9 @@ void HelloWorld::showEnd() {
     config->setTotalCoin(total);
     roundCoins = config->totalCoin;  // the masked form, as the store holds it
 
-    Sprite* coin = Sprite::create("flower_1.png");
-    coin->setAnchorPoint(Vec2(1, 0.5f));
-    coin->setPosition(Vec2(origin.x + size.width - 60, top + 90));
-    page->addChild(coin, 10);
-    coin->runAction(screen_animations::drop());
+    screen_animations::addCoinTotal(page, total, "total", kTextColour);
 
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d", total);
-    Label* totalLabel = text(buffer);
-    totalLabel->setAnchorPoint(Vec2(1, 0.5f));
-    totalLabel->setPosition(Vec2(origin.x + size.width - 120, top + 85));
-    page->addChild(totalLabel, 10, "total");
-    totalLabel->runAction(screen_animations::drop());
-
     ui::Button* reset = ui::Button::create("reset.png");
     reset->setPosition(Vec2(cx, cy - 200));
     reset->setScale(0);
@@ -81,15 +69,7 @@ void HelloWorld::showEnd() {
     page->addChild(bestLabel, 10, "coinl");
     bestLabel->runAction(screen_animations::slide(-1));
 
-    Sprite* leftEdge = Sprite::create("edge1.png");
-    leftEdge->setAnchorPoint(Vec2(1, 0));
-    leftEdge->setScaleX(-1);
-    leftEdge->setPosition(origin);
-    page->addChild(leftEdge, 10, "edge1");
-    Sprite* rightEdge = Sprite::create("edge1.png");
-    rightEdge->setAnchorPoint(Vec2(1, 0));
-    rightEdge->setPosition(origin + Vec2(size.width, 0));
-    page->addChild(rightEdge, 10, "edge2");
+    screen_animations::addEdges(page);
 
     if (config->failNum > 20 && config->showRate) rateUs();
 }

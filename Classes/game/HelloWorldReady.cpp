@@ -80,20 +80,9 @@ Node* HelloWorld::readyShow() {
     page->addChild(back, 10, 11);
     back->runAction(screen_animations::drop());
 
-    Sprite* coin = Sprite::create("flower_1.png");
-    coin->setAnchorPoint(Vec2(1, 0.5f));
-    coin->setPosition(Vec2(origin.x + size.width - 60, top + 90));
-    page->addChild(coin, 10);
-    coin->runAction(screen_animations::drop());
+    screen_animations::addCoinTotal(page, config->getTotalCoin(), "coinl", colour);
 
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d", config->getTotalCoin());
-    Label* total = text(buffer);
-    total->setAnchorPoint(Vec2(1, 0.5f));
-    total->setPosition(Vec2(origin.x + size.width - 120, top + 85));
-    page->addChild(total, 10, "coinl");
-    total->runAction(screen_animations::drop());
-
     Label* title = text(exploration ? "EXPLORATION MODE" : "ADVANCE MODE");
     title->setScale(1.5f);
     title->setPosition(Vec2(cx - 640, top - 240));
@@ -136,15 +125,7 @@ Node* HelloWorld::readyShow() {
     bird->setTexture(skinPicture(exploration ? 3 : 1, speedX > 0 ? 9 : 10));
     bird->setGlobalZOrder(overlay->getGlobalZOrder() + 2);
 
-    Sprite* leftEdge = Sprite::create("edge1.png");
-    leftEdge->setAnchorPoint(Vec2(1, 0));
-    leftEdge->setScaleX(-1);
-    leftEdge->setPosition(origin);
-    page->addChild(leftEdge, 10, "edge1");
-    Sprite* rightEdge = Sprite::create("edge1.png");
-    rightEdge->setAnchorPoint(Vec2(1, 0));
-    rightEdge->setPosition(origin + Vec2(size.width, 0));
-    page->addChild(rightEdge, 10, "edge2");
+    screen_animations::addEdges(page);
 
     bird->setVisible(false);
     if (Scene* scene = getScene()) {

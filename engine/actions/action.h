@@ -14,7 +14,7 @@ class ActionManager;
 // Life of an action: startWithTarget(node), then step(dt) once per frame until isDone(), then stop().
 // Containers (Sequence, Spawn, Repeat, eases) drive their members with update(t) instead of step.
 // An action removed from its node before it is done is not stopped: the node keeps whatever the last
-// update left (a frame animation keeps its current frame, a shake keeps its offset).
+// update left (a frame animation keeps its current frame; a custom action's stop() is not called).
 class Action : public Ref {
 public:
     static constexpr int kInvalidTag = -1;

@@ -62,7 +62,6 @@ bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
     double total = 0;
     for (FiniteTimeAction* action : actions) {
         if (!action) continue;
-        // A clone keeps a member from being shared with another running sequence.
         action->retain();
         actions_.push_back(action);
         starts_.push_back(total);

@@ -17,9 +17,10 @@ namespace {
 // Coordinates beyond this are refused so layout sums cannot overflow.
 constexpr long kMaxMetric = 1 << 20;
 
+// Lives as long as the process (never destroyed), so fonts cached at exit stay reachable.
 std::unordered_map<std::string, BMFontConfiguration*>& fontCache() {
-    static std::unordered_map<std::string, BMFontConfiguration*> cache;
-    return cache;
+    static auto* cache = new std::unordered_map<std::string, BMFontConfiguration*>();
+    return *cache;
 }
 
 struct Fields {

@@ -74,6 +74,11 @@ HelloWorld* GameHarness::openReadyGameScene() {
 }
 
 void GameHarness::TearDown() {
+    // Every picture, font and sound the game asked for during the test must exist.
+    for (const std::string& line : logLines_) {
+        bool missing = line.find("cannot load") != std::string::npos || line.find("cannot find") != std::string::npos;
+        if (missing && line.find("UserDefault") == std::string::npos) ADD_FAILURE() << "missing asset: " << line;
+    }
     engine::trace::removeListener(traceId_);
     engine::removeLogSink(logId_);
     engine::Director::reset();

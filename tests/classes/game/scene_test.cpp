@@ -205,11 +205,13 @@ TEST_F(GameSceneTest, SkinChangeRetexturesTheBirdByItsDirection) {
 }
 
 TEST_F(GameSceneTest, ADestroyedSceneNoLongerObservesSkinChanges) {
+    size_t before = NotificationCenter::getInstance()->observerCount();
     openReadyGameScene();
+    EXPECT_EQ(NotificationCenter::getInstance()->observerCount(), before + 1);
     Director::getInstance()->replaceScene(Scene::create());
     step(3);
+    EXPECT_EQ(NotificationCenter::getInstance()->observerCount(), before);
     NotificationCenter::getInstance()->postNotification("SkinChange");  // must not reach the freed layer
-    SUCCEED();
 }
 
 TEST_F(GameSceneTest, SaveRequestsFromJavaRunInTheFrameLoopEachTime) {

@@ -132,7 +132,7 @@ TEST_F(IntervalTiming, StepsAShadeShortOfTheDurationStillEndOnTime) {
 }
 
 TEST_F(IntervalTiming, LongRunsOfStepsDoNotDrift) {
-    // 600 loops of 0.3 s: a float accumulator would be off by whole steps by now.
+    // Three minutes of 0.3 s loops: every loop's call-back still lands on its own step.
     Node* node = addNode();
     int calls = 0;
     node->runAction(Repeat::create(Sequence::create(DelayTime::create(0.3f), CallFunc::create([&] { ++calls; })), 600));

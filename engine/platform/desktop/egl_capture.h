@@ -1,0 +1,56 @@
+// Offscreen drawing without any window system: an EGL surfaceless display, a GL ES 2.0 context and
+// a framebuffer with colour and depth-stencil, read back top row first for screenshots and tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/desktop/gl_functions.h"
+#include "engine/platform/desktop/gl_renderer.h"
+
+namespace engine {
+
+class Director;
+
+namespace desktop {
+
+class EglCapture {
+public:
+    // Null and one "EGL: ..." line when the platform, context or framebuffer cannot be had.
+    static std::unique_ptr<EglCapture> create(int width, int height);
+    ~EglCapture();
+    EglCapture(const EglCapture&) = delete;
+    EglCapture& operator=(const EglCapture&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Reallocates the framebuffer; false with a log line on failure.
+    bool resize(int width, int height);
+    GLRenderer& renderer() { return *renderer_; }
+    const GLFunctions& gl() const { return gl_; }
+
+    // Draws the running scene once through this renderer (the director's own renderer is put
+    // back afterwards).
+    void drawScene(Director* director);
+    // The framebuffer as RGBA8, row 0 at the top, alpha forced opaque as a screen shows it.
+    std::vector<unsigned char> readPixels();
+    // readPixels written as a PNG; false with a log line on failure.
+    bool savePNG(const std::string& path);
+
+private:
+    EglCapture() = default;
+    bool init(int width, int height);
+    bool makeFramebuffer(int width, int height);
+    void destroyFramebuffer();
+
+    void* display_ = nullptr;  // EGLDisplay
+    void* context_ = nullptr;  // EGLContext
+    GLFunctions gl_;
+    std::unique_ptr<GLRenderer> renderer_;
+    GLuint framebuffer_ = 0, colorTexture_ = 0, depthStencil_ = 0, stencilOnly_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace desktop
+}  // namespace engine

@@ -1,0 +1,287 @@
+// The batched sprite renderer: command list -> vertices and draw runs -> GL calls.
+#include "engine/platform/desktop/gl_renderer.h"
+
+#include <cstddef>
+
+#include "engine/base/log.h"
+
+namespace engine {
+namespace desktop {
+namespace {
+
+// What a clipping level is doing, to restore the parent's state when a nested group ends.
+struct ClipLevel {
+    bool inverted = false;
+    bool inContent = false;
+    float threshold = 1;
+};
+
+GLuint stencilBit(int depth) { return 1u << (depth - 1); }
+// All the bits of this level and the levels around it: content must be inside every enclosing mask.
+GLuint stencilBitsUpTo(int depth) { return (1u << depth) - 1; }
+
+}  // namespace
+
+GLRenderer::GLRenderer(const GLFunctions& gl) : gl_(gl), textures_(gl) {}
+
+std::unique_ptr<GLRenderer> GLRenderer::create(const GLFunctions& gl) {
+    std::unique_ptr<GLRenderer> renderer(new GLRenderer(gl));
+    if (!renderer->init()) return nullptr;
+    return renderer;
+}
+
+bool GLRenderer::init() {
+    if (!buildSpriteProgram(gl_, &sprite_) || !buildStencilProgram(gl_, &stencil_)) return false;
+    // Every quad is two triangles over its corners bottom-left, bottom-right, top-left, top-right.
+    std::vector<GLushort> indices(kMaxBatchQuads * 6);
+    for (unsigned q = 0; q < kMaxBatchQuads; ++q) {
+        GLushort base = static_cast<GLushort>(q * 4);
+        const GLushort corners[6] = {0, 1, 2, 2, 1, 3};
+        for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
+    }
+    gl_.GenBuffers(1, &indexBuffer_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                   indices.data(), GL_STATIC_DRAW);
+    gl_.GenBuffers(1, &vertexBuffer_);
+    vertices_.reserve(4096);
+    ops_.reserve(256);
+    return true;
+}
+
+GLRenderer::~GLRenderer() {
+    if (vertexBuffer_) gl_.DeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_) gl_.DeleteBuffers(1, &indexBuffer_);
+    destroyProgram(gl_, &sprite_);
+    destroyProgram(gl_, &stencil_);
+}
+
+void GLRenderer::setTargetSize(int width, int height) {
+    targetWidth_ = width > 0 ? width : 1;
+    targetHeight_ = height > 0 ? height : 1;
+}
+
+void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
+                        const Color4B& clear) {
+    stats_ = render::DrawStats();
+    buildOps(list);
+
+    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.StencilMask(0xFF);
+    gl_.ClearStencil(0);
+    gl_.ClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (!vertices_.empty()) execute(visibleOrigin, visibleSize);
+}
+
+void GLRenderer::buildOps(const render::CommandList& list) {
+    vertices_.clear();
+    ops_.clear();
+    // Whether each open clipping level is drawing its mask; a group can open inside a mask.
+    bool maskStack[kMaxClipDepth * 4];
+    int depth = 0;
+    bool inMask = false;
+    for (const render::Command& command : list.commands) {
+        switch (command.type) {
+            case render::CommandType::Quad:
+                appendQuad(command.quad, inMask);
+                break;
+            case render::CommandType::StencilBegin: {
+                Op op;
+                op.type = OpType::StencilBegin;
+                op.inverted = command.stencil.inverted;
+                op.threshold = command.stencil.alphaThreshold;
+                ops_.push_back(op);
+                if (depth < kMaxClipDepth * 4) maskStack[depth] = inMask;
+                ++depth;
+                inMask = true;
+                ++stats_.stencilGroups;
+                break;
+            }
+            case render::CommandType::StencilContentBegin: {
+                Op op;
+                op.type = OpType::StencilContent;
+                ops_.push_back(op);
+                inMask = false;
+                break;
+            }
+            case render::CommandType::StencilEnd: {
+                Op op;
+                op.type = OpType::StencilEnd;
+                ops_.push_back(op);
+                if (depth > 0) --depth;
+                inMask = depth < kMaxClipDepth * 4 ? maskStack[depth] : false;
+                break;
+            }
+        }
+    }
+}
+
+void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
+    Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
+    TextureSlot slot;
+    if (quad.texture) {
+        const TextureSlot* found = textures_.slotFor(quad.texture);
+        if (!found) return;
+        slot = *found;
+    } else {
+        // A plain colour quad samples a white texel: the bound page's own when it has one.
+        float u, v;
+        if (last && textures_.whiteIn(last->texture, &u, &v)) {
+            slot.name = last->texture;
+            slot.u0 = u;
+            slot.v0 = v;
+        } else {
+            slot = textures_.whiteSlot();
+        }
+        slot.su = slot.sv = 0;
+    }
+    if (!last || last->texture != slot.name || last->blend != quad.blend || last->mask != mask ||
+        last->quads >= kMaxBatchQuads) {
+        Op op;
+        op.type = OpType::Draw;
+        op.mask = mask;
+        op.texture = slot.name;
+        op.blend = quad.blend;
+        op.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+        ops_.push_back(op);
+        last = &ops_.back();
+    }
+    for (const render::Vertex& in : quad.v) {
+        vertices_.push_back(GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su,
+                                     slot.v0 + in.v * slot.sv});
+    }
+    ++last->quads;
+    ++stats_.quads;
+}
+
+void GLRenderer::useProgram(const SpriteProgram& program) {
+    if (boundProgram_ == program.program) return;
+    gl_.UseProgram(program.program);
+    boundProgram_ = program.program;
+}
+
+void GLRenderer::drawRun(const Op& op) {
+    const size_t base = size_t(op.firstQuad) * 4 * sizeof(GLVertex);
+    const GLsizei stride = sizeof(GLVertex);
+    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, x)));
+    gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GLVertex, r)));
+    gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, u)));
+    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.quads * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++stats_.drawCalls;
+}
+
+void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
+    const size_t bytes = vertices_.size() * sizeof(GLVertex);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    if (bytes > vertexBufferBytes_) vertexBufferBytes_ = bytes + bytes / 2;
+    // Orphaning the old storage lets the driver keep drawing last frame's while we fill this one.
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferBytes_), nullptr, GL_STREAM_DRAW);
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl_.EnableVertexAttribArray(kAttribPosition);
+    gl_.EnableVertexAttribArray(kAttribColor);
+    gl_.EnableVertexAttribArray(kAttribUV);
+
+    float w = visibleSize.width > 0 ? visibleSize.width : 1, h = visibleSize.height > 0 ? visibleSize.height : 1;
+    float sx = 2 / w, sy = 2 / h;
+    float tx = -1 - visibleOrigin.x * sx, ty = -1 - visibleOrigin.y * sy;
+    for (const SpriteProgram* program : {&stencil_, &sprite_}) {
+        gl_.UseProgram(program->program);
+        gl_.Uniform4f(program->projection, sx, sy, tx, ty);
+    }
+    boundProgram_ = sprite_.program;
+    gl_.ActiveTexture(GL_TEXTURE0);
+    boundTexture_ = 0;
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    gl_.Enable(GL_BLEND);
+    boundBlend_ = BlendFunc::alphaNonPremultiplied();
+    gl_.BlendFunc(boundBlend_.src, boundBlend_.dst);
+
+    ClipLevel levels[kMaxClipDepth + 1];
+    int depth = 0;
+    auto enterMaskState = [&](int level) {
+        GLuint bit = stencilBit(level);
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gl_.StencilMask(bit);
+        gl_.StencilFunc(GL_NEVER, static_cast<GLint>(bit), bit);
+        gl_.StencilOp(levels[level].inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+        // A threshold of 1 or more takes whole quads: nothing is discarded.
+        useProgram(stencil_);
+        gl_.Uniform1f(stencil_.alphaThreshold, levels[level].threshold >= 1 ? -1.0f : levels[level].threshold);
+    };
+    auto enterContentState = [&](int level) {
+        GLuint bits = stencilBitsUpTo(level);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.StencilMask(0);
+        gl_.StencilFunc(GL_EQUAL, static_cast<GLint>(bits), bits);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    };
+
+    for (const Op& op : ops_) {
+        switch (op.type) {
+            case OpType::Draw: {
+                if (op.mask && depth > kMaxClipDepth) continue;  // that level has no bit: no mask
+                useProgram(op.mask ? stencil_ : sprite_);
+                if (boundTexture_ != op.texture) {
+                    gl_.BindTexture(GL_TEXTURE_2D, op.texture);
+                    boundTexture_ = op.texture;
+                }
+                if (boundBlend_ != op.blend) {
+                    gl_.BlendFunc(op.blend.src, op.blend.dst);
+                    boundBlend_ = op.blend;
+                }
+                drawRun(op);
+                break;
+            }
+            case OpType::StencilBegin: {
+                ++depth;
+                if (depth > kMaxClipDepth) {
+                    if (!warnedDepth_) engine::log("GL: clipping nested deeper than %d levels draws unclipped", kMaxClipDepth);
+                    warnedDepth_ = true;
+                    continue;
+                }
+                levels[depth].inverted = op.inverted;
+                levels[depth].inContent = false;
+                levels[depth].threshold = op.threshold;
+                GLuint bit = stencilBit(depth);
+                gl_.Enable(GL_STENCIL_TEST);
+                // Start this level's bit from "nothing masked": clear for normal, set for inverted.
+                gl_.StencilMask(bit);
+                gl_.ClearStencil(op.inverted ? 0xFF : 0);
+                gl_.Clear(GL_STENCIL_BUFFER_BIT);
+                enterMaskState(depth);
+                break;
+            }
+            case OpType::StencilContent:
+                if (depth < 1 || depth > kMaxClipDepth) continue;
+                levels[depth].inContent = true;
+                enterContentState(depth);
+                break;
+            case OpType::StencilEnd:
+                if (depth < 1) continue;
+                --depth;
+                if (depth >= kMaxClipDepth) continue;
+                if (depth == 0) {
+                    gl_.Disable(GL_STENCIL_TEST);
+                    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                } else if (levels[depth].inContent) {
+                    enterContentState(depth);
+                } else {
+                    enterMaskState(depth);
+                }
+                break;
+        }
+    }
+    if (depth > 0) gl_.Disable(GL_STENCIL_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.StencilMask(0xFF);
+}
+
+}  // namespace desktop
+}  // namespace engine

@@ -1,0 +1,83 @@
+// The GL ES 2.0 sprite renderer. Each frame's command list becomes one vertex upload and a short
+// list of draws: consecutive quads sharing a GL texture (an atlas page, usually), blend and stencil
+// state go into one glDrawElements. Clipping groups use one stencil bit per nesting level.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/platform/desktop/gl_functions.h"
+#include "engine/platform/desktop/gl_program.h"
+#include "engine/platform/desktop/gl_texture_store.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+namespace desktop {
+
+class GLRenderer : public render::Renderer {
+public:
+    // Null with a log line when the shaders cannot be built. The context must be current whenever
+    // the renderer is made, used or destroyed; `gl` must outlive it.
+    static std::unique_ptr<GLRenderer> create(const GLFunctions& gl);
+    ~GLRenderer() override;
+
+    // The drawable's size in pixels; the visible rectangle is stretched over all of it.
+    void setTargetSize(int width, int height);
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+
+    void render(const render::CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
+                const Color4B& clear) override;
+
+    TextureStore& textures() { return textures_; }
+
+    // Quads one draw call can take (16-bit indices).
+    static constexpr unsigned kMaxBatchQuads = 16384;
+    // Clipping groups nest this deep (one stencil bit each); deeper groups draw unclipped.
+    static constexpr int kMaxClipDepth = 8;
+
+private:
+    struct GLVertex {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    enum class OpType : uint8_t { Draw, StencilBegin, StencilContent, StencilEnd };
+    struct Op {
+        OpType type = OpType::Draw;
+        bool mask = false;      // Draw: a stencil-mask quad run
+        bool inverted = false;  // StencilBegin
+        float threshold = 1;    // StencilBegin
+        GLuint texture = 0;
+        BlendFunc blend;
+        uint32_t firstQuad = 0, quads = 0;
+    };
+
+    explicit GLRenderer(const GLFunctions& gl);
+    bool init();
+    void buildOps(const render::CommandList& list);
+    void appendQuad(const render::QuadCommand& quad, bool mask);
+    void execute(const Vec2& visibleOrigin, const Size& visibleSize);
+    void useProgram(const SpriteProgram& program);
+    void drawRun(const Op& op);
+
+    const GLFunctions& gl_;
+    TextureStore textures_;
+    SpriteProgram sprite_, stencil_;
+    GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
+    size_t vertexBufferBytes_ = 0;
+    int targetWidth_ = 1, targetHeight_ = 1;
+
+    // Kept between frames: a warm frame allocates nothing.
+    std::vector<GLVertex> vertices_;
+    std::vector<Op> ops_;
+    bool warnedDepth_ = false;
+
+    // GL state as last set, to skip redundant calls.
+    GLuint boundProgram_ = 0, boundTexture_ = 0;
+    BlendFunc boundBlend_;
+};
+
+}  // namespace desktop
+}  // namespace engine
