@@ -15,6 +15,12 @@
 
 using namespace engine;
 
+LaunchHandler::~LaunchHandler() {
+    if (!analyticsDelegate_) return;
+    Director::getInstance()->getScheduler()->unscheduleAllForTarget(analyticsDelegate_);
+    analyticsDelegate_->release();
+}
+
 void LaunchHandler::requestSurfaceAttributes() { GLView::setGLContextAttrs({8, 8, 8, 8, 24, 8}); }
 
 bool LaunchHandler::onLaunched() {
@@ -39,7 +45,8 @@ bool LaunchHandler::onLaunched() {
     Scene* splash = ZunoLounch::createScene();
 
     AnalyticsDelegate* delegate = AnalyticsDelegate::create();
-    delegate->retain();  // lives as long as the app
+    delegate->retain();
+    analyticsDelegate_ = delegate;
     director->getScheduler()->schedule([delegate](float dt) { delegate->tick(dt); }, delegate, 0,
                                        Scheduler::kRepeatForever, 0, false, "analyticsTick");
     AnalyticsSdk::getInstance()->startWithAppKey(settings::analyticsAppKey().c_str(), nullptr);
