@@ -178,6 +178,22 @@ TEST_F(RoundTest, ExplorationRoundBuildsTheInvertedDarknessWithTheConeInFront) {
     EXPECT_EQ(game->scoreLabel->getColor(), Color3B(209, 174, 116));
 }
 
+TEST_F(RoundTest, ADoubleTapOnTheReadyPageStartsOneRound) {
+    config->gameMode = 2;
+    HelloWorld* game = openGameScene();
+    step(20);
+    tapCentre();  // the page is still settling: the play button is disabled
+    step();
+    EXPECT_EQ(analytics("startLevel"), 0);
+    for (int i = 0; i < 80 && !game->isReady; ++i) step();
+    tapCentre();
+    tapCentre();
+    step();
+    EXPECT_EQ(analytics("\"op\":\"startLevel\",\"level\":\"advance\""), 1);
+    EXPECT_TRUE(game->isStarted);  // the second tap was the first jump
+    EXPECT_EQ(game->overlay->getChildByName("mode4"), nullptr);
+}
+
 TEST_F(RoundTest, ReturnButtonRestoresTheTitle) {
     HelloWorld* game = openReadyGameScene();
     game->onClick(game->leftPanel->getChildByTag(1));  // exploration page

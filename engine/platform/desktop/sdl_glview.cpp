@@ -1,0 +1,170 @@
+// The SDL window, its GL context and its event pump.
+#include "engine/platform/desktop/sdl_glview.h"
+
+#include <SDL.h>
+
+#include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/platform/headless/headless_glview.h"
+#include "engine/scene/director.h"
+
+namespace engine {
+namespace desktop {
+namespace {
+
+void* sdlLoader(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+}  // namespace
+
+SdlGLView* SdlGLView::create(const std::string& title, const Rect& frame, const WindowOptions& options) {
+    auto* view = new SdlGLView();
+    if (view->init(title, frame, options)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+void SdlGLView::installFactory(const WindowOptions& options) {
+    GLView::setFactory([options](const std::string& title, const Rect& frame) -> GLView* {
+        if (SdlGLView* view = SdlGLView::create(title, frame, options)) return view;
+        engine::log("WINDOW: falling back to a view without a window");
+        return HeadlessGLView::create(title, frame);
+    });
+}
+
+bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOptions& options) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            engine::log("WINDOW: no video: %s", SDL_GetError());
+            return false;
+        }
+        ownsVideo_ = true;
+    }
+    ContextAttrs attrs = GLView::getGLContextAttrs();
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.r);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.g);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.b);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.a);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
+    // The clipping masks need a stencil whatever was asked.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil > 0 ? attrs.stencil : 8);
+
+    int width = options.width > 0 ? options.width : static_cast<int>(frame.size.width);
+    int height = options.height > 0 ? options.height : static_cast<int>(frame.size.height);
+    if (width <= 0 || height <= 0) {
+        width = 600;
+        height = 900;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        engine::log("WINDOW: cannot open a %dx%d window: %s", width, height, SDL_GetError());
+        return false;
+    }
+    fullscreen_ = options.fullscreen;
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        engine::log("WINDOW: no GL ES 2.0 context with a stencil buffer: %s", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    if (!gl_.load(&sdlLoader)) return false;
+    int stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    if (stencil < 8) engine::log("WINDOW: the context has %d stencil bits; clipping may be wrong", stencil);
+    vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+
+    int actualW = width, actualH = height;
+    SDL_GetWindowSize(window_, &actualW, &actualH);
+    return initWithRect(title, Rect(0, 0, float(actualW), float(actualH)));
+}
+
+SdlGLView::~SdlGLView() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlGLView::setFrameSize(float width, float height) {
+    if (window_) {
+        if (!fullscreen_ && width >= 1 && height >= 1) {
+            SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+        } else {
+            // In full screen the screen decides; keep the mapping on what is really shown.
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            width = float(w);
+            height = float(h);
+        }
+    }
+    GLView::setFrameSize(width, height);
+}
+
+void SdlGLView::setFullscreen(bool fullscreen) {
+    if (!window_ || fullscreen == fullscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        engine::log("WINDOW: cannot switch full screen: %s", SDL_GetError());
+        return;
+    }
+    fullscreen_ = fullscreen;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w > 0 && h > 0) GLView::setFrameSize(float(w), float(h));
+}
+
+void SdlGLView::getDrawableSize(int* width, int* height) const {
+    *width = *height = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, width, height);
+}
+
+void SdlGLView::swapBuffers() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+void SdlGLView::apply(const InputResult& result) {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    for (int i = 0; i < result.touchCount && dispatcher; ++i) {
+        const TouchInput& touch = result.touches[i];
+        switch (touch.phase) {
+            case Event::TouchPhase::BEGAN: dispatcher->queueTouchBegan(touch.id, touch.location); break;
+            case Event::TouchPhase::MOVED: dispatcher->queueTouchMoved(touch.id, touch.location); break;
+            case Event::TouchPhase::ENDED: dispatcher->queueTouchEnded(touch.id, touch.location); break;
+            case Event::TouchPhase::CANCELLED: dispatcher->queueTouchCancelled(touch.id, touch.location); break;
+        }
+    }
+    switch (result.request) {
+        case InputResult::Request::None: break;
+        case InputResult::Request::Quit: closeRequested_ = true; break;
+        case InputResult::Request::ToggleFullscreen: setFullscreen(!fullscreen_); break;
+        case InputResult::Request::FocusLost:
+            if (onFocusLost) onFocusLost();
+            break;
+        case InputResult::Request::FocusGained:
+            if (onFocusGained) onFocusGained();
+            break;
+        case InputResult::Request::Resized:
+            if (result.width > 0 && result.height > 0) GLView::setFrameSize(float(result.width), float(result.height));
+            break;
+    }
+}
+
+void SdlGLView::pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        int w = 0, h = 0;
+        if (window_) SDL_GetWindowSize(window_, &w, &h);
+        apply(input_.handle(event, *this, w, h));
+    }
+}
+
+}  // namespace desktop
+}  // namespace engine

@@ -1,0 +1,72 @@
+// The desktop display: an SDL2 window with a GL ES 2.0 context (8-bit stencil for the clipping
+// masks), resizable, full screen on request or with F11. Its events become engine touches and
+// window requests; a resize sets the frame size again so the no-border visible rectangle follows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/platform/desktop/gl_functions.h"
+#include "engine/platform/desktop/sdl_input.h"
+#include "engine/scene/glview.h"
+
+struct SDL_Window;
+
+namespace engine {
+namespace desktop {
+
+struct WindowOptions {
+    bool fullscreen = false;
+    bool vsync = true;
+    // When set, the window opens at this size whatever the launch asks for.
+    int width = 0, height = 0;
+};
+
+class SdlGLView : public GLView {
+public:
+    // Null with one "WINDOW: ..." line when SDL, the window or the GL ES 2.0 context fails.
+    // Autoreleased on success.
+    static SdlGLView* create(const std::string& title, const Rect& frame, const WindowOptions& options);
+    // Makes GLView::createWithRect open the window; if that fails it logs and gives a headless
+    // view, which the caller can tell apart with dynamic_cast.
+    static void installFactory(const WindowOptions& options);
+
+    ~SdlGLView() override;
+
+    // Resizes the window (not in full screen, where the screen decides) and the mapping.
+    void setFrameSize(float width, float height) override;
+    bool isOpenGLReady() override { return context_ != nullptr; }
+    void swapBuffers() override;
+    bool windowShouldClose() override { return closeRequested_; }
+    void pollEvents() override;
+    void end() override { closeRequested_ = true; }
+
+    void setFullscreen(bool fullscreen);
+    bool isFullscreen() const { return fullscreen_; }
+    // The GL drawable in pixels (larger than the frame on high-density screens).
+    void getDrawableSize(int* width, int* height) const;
+    bool hasVsync() const { return vsync_; }
+    const GLFunctions& gl() const { return gl_; }
+    SDL_Window* window() const { return window_; }
+
+    // Called from pollEvents when the window loses or regains the keyboard focus.
+    std::function<void()> onFocusLost;
+    std::function<void()> onFocusGained;
+
+private:
+    SdlGLView() = default;
+    bool init(const std::string& title, const Rect& frame, const WindowOptions& options);
+    void apply(const InputResult& result);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    GLFunctions gl_;
+    SdlInput input_;
+    bool fullscreen_ = false;
+    bool vsync_ = false;
+    bool closeRequested_ = false;
+    bool ownsVideo_ = false;
+};
+
+}  // namespace desktop
+}  // namespace engine
