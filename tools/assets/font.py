@@ -3,7 +3,7 @@
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-SIZE = 36          # em size in pixels
+SIZE = 30          # em size in pixels; "EXPLORATION MODE" at scale 1.5 fits the 640-point width
 STROKE = 1         # extra weight: rounds the corners and reads well when scaled down
 PAD = 2            # transparent border around each glyph cell
 PAGE_W = 512
