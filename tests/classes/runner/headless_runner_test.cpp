@@ -8,6 +8,8 @@
 
 #include "desktop/headless_run.h"
 #include "desktop/options.h"
+#include "engine/scene/director.h"
+#include "store/ConfigureReader.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -111,6 +113,24 @@ TEST_F(HeadlessRunnerTest, DumpsAndEventsFollowTheLaunchAndEndWithTheSave) {
     EXPECT_TRUE(music);
     EXPECT_TRUE(flush);
     EXPECT_EQ(storedValue("bestCoin1"), "0");
+}
+
+TEST_F(HeadlessRunnerTest, TheSameSeedAndTapsGiveTheSameFrames) {
+    auto run = [&](const std::string& name) {
+        engine::Director::reset();
+        ConfigureReader::getInstance()->reload();
+        std::string dump = dataDir() + name;
+        std::vector<std::string> args{"--headless", "--frames", "700", "--seed", "99", "--dump-scene",
+                                      "450,600,699", "--dump-file", dump, "--tap", "330"};
+        for (int f = 340; f < 700; f += 23) args.insert(args.end(), {"--tap", std::to_string(f)});
+        EXPECT_EQ(runner::runHeadless(parse(args)), 0);
+        return readLines(dump);
+    };
+    std::vector<std::string> first = run("a.jsonl");
+    std::vector<std::string> second = run("b.jsonl");
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first[0], first[2]);  // the round moved on between the dumps
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 # The per-frame allocation check replaces the global operator new, so it runs in its own executable;
 # it needs only the engine library.
-add_executable(sched_frame_allocation_tests ${CMAKE_CURRENT_LIST_DIR}/frame_allocation_check.cpp)
-target_link_libraries(sched_frame_allocation_tests PRIVATE wh_engine GTest::gtest_main wallhoppers_warnings)
-gtest_discover_tests(sched_frame_allocation_tests DISCOVERY_TIMEOUT 60)
+if(WALLHOPPERS_CAN_REPLACE_NEW)
+  add_executable(sched_frame_allocation_tests ${CMAKE_CURRENT_LIST_DIR}/frame_allocation_check.cpp)
+  target_link_libraries(sched_frame_allocation_tests PRIVATE wh_engine GTest::gtest_main wallhoppers_warnings)
+  gtest_discover_tests(sched_frame_allocation_tests DISCOVERY_TIMEOUT 60)
+endif()
