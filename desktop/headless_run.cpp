@@ -18,11 +18,39 @@
 #include "engine/scene/scene.h"
 #include "store/ConfigureReader.h"
 
+#ifdef WALLHOPPERS_HAS_DESKTOP
+#include "engine/platform/desktop/egl_capture.h"
+#endif
+
 namespace runner {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
+
+// The frame after the last step, drawn offscreen at the frame size (no window system needed).
+bool writeScreenshot(const Options& options, engine::Director* director) {
+#ifdef WALLHOPPERS_HAS_DESKTOP
+    auto capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
+    if (!capture) {
+        std::fprintf(stderr, "wallhoppers: no offscreen GL for --screenshot (see the log above)\n");
+        return false;
+    }
+    capture->drawScene(director);
+    if (!capture->savePNG(options.screenshotFile)) return false;
+    if (options.stats) {
+        engine::render::DrawStats stats = capture->renderer().stats();
+        std::fprintf(stderr, "screenshot: %u draw calls, %u quads, %u clipping groups, %u atlas pages\n",
+                     stats.drawCalls, stats.quads, stats.stencilGroups, capture->renderer().textures().pageCount());
+    }
+    return true;
+#else
+    (void)director;
+    std::fprintf(stderr, "wallhoppers: --screenshot %s needs the desktop backend (EGL, GL ES 2.0)\n",
+                 options.screenshotFile.c_str());
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -84,6 +112,11 @@ int runHeadless(const Options& options) {
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (!options.screenshotFile.empty() && !writeScreenshot(options, director)) {
+        if (dump != stdout) std::fclose(dump);
+        return 1;
+    }
 
     // Leaving, as a phone does when the player leaves: what the game saves then is saved now.
     handler.onEnterBackground();

@@ -7,6 +7,7 @@
 #include "desktop/app_boot.h"
 #include "desktop/headless_run.h"
 #include "desktop/options.h"
+#include "desktop/window_run.h"
 
 int main(int argc, char** argv) {
     runner::Options options;
@@ -34,9 +35,9 @@ int main(int argc, char** argv) {
     if ((!display || !*display) && (!wayland || !*wayland)) {
         std::fprintf(stderr,
                      "wallhoppers: no display found; to run without a window: "
-                     "wallhoppers --headless --frames 600 --events-file events.jsonl\n");
+                     "%s --headless --frames 600 --events-file events.jsonl\n",
+                     argv[0]);
         return 2;
     }
-    std::fprintf(stderr, "wallhoppers: this build has no window yet; run it with --headless\n");
-    return 2;
+    return runner::runWindowed(options);
 }

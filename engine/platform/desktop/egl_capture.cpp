@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/base/log.h"
-#include "engine/res/image.h"
+#include "engine/platform/desktop/gl_readback.h"
 #include "engine/scene/director.h"
 
 namespace engine {
@@ -150,7 +150,8 @@ EglCapture::~EglCapture() {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, static_cast<EGLContext>(context_));
     }
-    eglTerminate(display);
+    // The display is the process's own and stays initialised: terminating it unloads the driver,
+    // which the next capture would load again (and whose caches leak checkers then lose track of).
 }
 
 void EglCapture::drawScene(Director* director) {
@@ -161,25 +162,13 @@ void EglCapture::drawScene(Director* director) {
 }
 
 std::vector<unsigned char> EglCapture::readPixels() {
-    std::vector<unsigned char> rows(size_t(width_) * height_ * 4);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl_.ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    // GL's row 0 is the bottom one; pictures start at the top.
-    std::vector<unsigned char> flipped(rows.size());
-    const size_t stride = size_t(width_) * 4;
-    for (int y = 0; y < height_; ++y) {
-        std::memcpy(flipped.data() + size_t(y) * stride, rows.data() + size_t(height_ - 1 - y) * stride, stride);
-    }
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    return flipped;
+    return readFramebuffer(gl_, width_, height_);
 }
 
 bool EglCapture::savePNG(const std::string& path) {
-    std::vector<unsigned char> pixels = readPixels();
-    Image image;
-    if (!image.initWithRawData(pixels.data(), width_, height_)) return false;
-    return image.saveToPNG(path);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return saveFramebufferPNG(gl_, width_, height_, path);
 }
 
 }  // namespace desktop

@@ -81,9 +81,9 @@ const TextureSlot* TextureStore::slotFor(Texture2D* texture) {
     if (!texture) return nullptr;
     if (texture->backendData) {
         auto* entry = static_cast<Entry*>(texture->backendData);
-        // Another store's entry (a renderer that died without this texture being released) is
-        // never left behind: the destructor detaches. So a foreign pointer means a second live store.
         if (entry->store == this) return &entry->slot;
+        // A store detaches its textures when it dies, so this is a second store alive at the same
+        // time (another context): the texture has one backend slot, and it is taken.
         return nullptr;
     }
     Entry* entry = upload(texture);

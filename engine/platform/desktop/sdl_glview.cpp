@@ -70,6 +70,7 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
         return false;
     }
     fullscreen_ = options.fullscreen;
+    fixedSize_ = options.width > 0 && options.height > 0;
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         engine::log("WINDOW: no GL ES 2.0 context with a stencil buffer: %s", SDL_GetError());
@@ -96,10 +97,11 @@ SdlGLView::~SdlGLView() {
 
 void SdlGLView::setFrameSize(float width, float height) {
     if (window_) {
-        if (!fullscreen_ && width >= 1 && height >= 1) {
+        if (!fullscreen_ && !fixedSize_ && width >= 1 && height >= 1) {
             SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
         } else {
-            // In full screen the screen decides; keep the mapping on what is really shown.
+            // In full screen the screen decides, and a size given on the command line wins over
+            // the launch's; keep the mapping on what is really shown.
             int w = 0, h = 0;
             SDL_GetWindowSize(window_, &w, &h);
             width = float(w);

@@ -33,7 +33,8 @@ public:
 
     ~SdlGLView() override;
 
-    // Resizes the window (not in full screen, where the screen decides) and the mapping.
+    // Resizes the window and the mapping; in full screen, or when WindowOptions fixed the size,
+    // only maps what the window really shows.
     void setFrameSize(float width, float height) override;
     bool isOpenGLReady() override { return context_ != nullptr; }
     void swapBuffers() override;
@@ -63,6 +64,7 @@ private:
     GLFunctions gl_;
     SdlInput input_;
     bool fullscreen_ = false;
+    bool fixedSize_ = false;  // the window size was given: the launch's request does not change it
     bool vsync_ = false;
     bool closeRequested_ = false;
     bool ownsVideo_ = false;

@@ -1,0 +1,159 @@
+// Windowed frame loop. Logic always advances in whole 1/60 s steps (at most kMaxStepsPerFrame per
+// displayed frame, so a stall slows the game instead of making it jump); drawing happens once per
+// frame. Leaving by any way (close, Escape, --frames) saves as entering the background does.
+#include "desktop/window_run.h"
+
+#include <cstdio>
+
+#ifdef WALLHOPPERS_HAS_DESKTOP
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/LaunchHandler.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/platform/desktop/gl_readback.h"
+#include "engine/platform/desktop/gl_renderer.h"
+#include "engine/platform/desktop/sdl_audio_engine.h"
+#include "engine/platform/desktop/sdl_glview.h"
+#include "engine/scene/director.h"
+#include "store/ConfigureReader.h"
+#endif
+
+namespace runner {
+
+#ifndef WALLHOPPERS_HAS_DESKTOP
+
+int runWindowed(const Options&) {
+    std::fprintf(stderr, "wallhoppers: this build has no window (SDL2 was not found); run it with --headless\n");
+    return 2;
+}
+
+#else
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kMaxStepsPerFrame = 4;
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+int runWindowed(const Options& options) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "wallhoppers: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    engine::desktop::WindowOptions windowOptions;
+    windowOptions.fullscreen = options.fullscreen;
+    if (options.windowGiven) {
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+    }
+    engine::desktop::SdlGLView::installFactory(windowOptions);
+    engine::desktop::SdlAudioEngine::install();
+    if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+
+    engine::Director* director = engine::Director::getInstance();
+    LaunchHandler handler;
+    LaunchHandler::requestSurfaceAttributes();
+    handler.onLaunched();
+    auto* view = dynamic_cast<engine::desktop::SdlGLView*>(director->getOpenGLView());
+    if (!view) {
+        std::fprintf(stderr, "wallhoppers: no window could be opened (see the log above)\n");
+        return 1;
+    }
+    std::unique_ptr<engine::desktop::GLRenderer> renderer = engine::desktop::GLRenderer::create(view->gl());
+    if (!renderer) {
+        std::fprintf(stderr, "wallhoppers: the GL renderer could not start (see the log above)\n");
+        return 1;
+    }
+    director->setRenderer(renderer.get());
+
+    bool background = false;
+    view->onFocusLost = [&] {
+        if (background) return;
+        background = true;
+        handler.onEnterBackground();
+    };
+    view->onFocusGained = [&] {
+        if (!background) return;
+        background = false;
+        handler.onEnterForeground();
+    };
+
+    uint64_t steps = 0;
+    uint64_t drawn = 0;
+    double pending = 0;
+    auto started = Clock::now();
+    auto last = started;
+    while (!options.frames || steps < *options.frames) {
+        auto frameStart = Clock::now();
+        view->pollEvents();
+        if (view->windowShouldClose()) break;
+
+        // A long stall (a dragged window, a debugger) is not caught up on.
+        pending += std::min(std::chrono::duration<double>(frameStart - last).count(), 0.25);
+        last = frameStart;
+        int taken = 0;
+        while (pending >= kStep && taken < kMaxStepsPerFrame && (!options.frames || steps < *options.frames)) {
+            director->mainLoop(static_cast<float>(kStep), false);
+            pending -= kStep;
+            ++taken;
+            ++steps;
+        }
+        if (taken == kMaxStepsPerFrame) pending = std::min(pending, kStep);
+
+        int width = 0, height = 0;
+        view->getDrawableSize(&width, &height);
+        renderer->setTargetSize(width, height);
+        director->drawScene();
+        ++drawn;
+
+        // Without vsync (or when the driver ignores it) sleep off the rest of the frame.
+        double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
+        if (!view->hasVsync() || spent < kStep / 4) {
+            if (spent < kStep) std::this_thread::sleep_for(std::chrono::duration<double>(kStep - spent));
+        }
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+    int exitCode = 0;
+    if (!options.screenshotFile.empty()) {
+        // Drawn again into the back buffer and read before any swap, so it is what the window shows.
+        int width = 0, height = 0;
+        view->getDrawableSize(&width, &height);
+        renderer->setTargetSize(width, height);
+        engine::render::CommandList list;
+        director->buildCommandList(list);
+        renderer->render(list, director->getVisibleOrigin(), director->getVisibleSize(), director->getClearColor());
+        if (!engine::desktop::saveFramebufferPNG(view->gl(), width, height, options.screenshotFile)) exitCode = 1;
+    }
+
+    if (!background) handler.onEnterBackground();
+
+    if (options.stats) {
+        engine::render::DrawStats stats = renderer->stats();
+        std::fprintf(stderr,
+                     "window: %llu steps, %llu frames in %.3f s (%.1f frames/s); last frame %u draw calls, %u quads, "
+                     "%u atlas pages\n",
+                     static_cast<unsigned long long>(steps), static_cast<unsigned long long>(drawn), seconds,
+                     seconds > 0 ? drawn / seconds : 0.0, stats.drawCalls, stats.quads,
+                     renderer->textures().pageCount());
+    }
+    director->setRenderer(nullptr);
+    renderer.reset();
+    // Back to the silent engine so the mixer closes while SDL is still up; the window goes with
+    // the view. SDL itself is left to the process exit, which keeps the GL driver loaded to the end.
+    engine::AudioEngine::setInstance(nullptr);
+    director->setOpenGLView(nullptr);
+    return exitCode;
+}
+
+#endif
+
+}  // namespace runner
