@@ -48,5 +48,21 @@ unsigned CommandList::quadCount() const {
     return count;
 }
 
+void setQuadVertices(QuadCommand& quad, const AffineTransform& nodeToWorld, const Vec2 (&corners)[4],
+                     const Vec2 (&uv)[4], const Color3B& color, uint8_t opacity) {
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = nodeToWorld.apply(corners[i]);
+        Vertex& v = quad.v[i];
+        v.x = p.x;
+        v.y = p.y;
+        v.r = color.r;
+        v.g = color.g;
+        v.b = color.b;
+        v.a = opacity;
+        v.u = uv[i].x;
+        v.v = uv[i].y;
+    }
+}
+
 }  // namespace render
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/base/geometry.h"
 #include "engine/render/blend_func.h"
 
 namespace engine {
@@ -71,6 +72,11 @@ public:
 private:
     Command& push(CommandType type, float globalZ);
 };
+
+// Fills the four vertices of a quad: the corners (bl, br, tl, tr) in node space taken to world space,
+// with one colour, one opacity and the given texture coordinates.
+void setQuadVertices(QuadCommand& quad, const AffineTransform& nodeToWorld, const Vec2 (&corners)[4],
+                     const Vec2 (&uv)[4], const Color3B& color, uint8_t opacity);
 
 }  // namespace render
 

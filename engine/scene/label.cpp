@@ -86,18 +86,7 @@ void Label::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
                                  {glyph.dest.getMinX(), glyph.dest.getMaxY()},
                                  {glyph.dest.getMaxX(), glyph.dest.getMaxY()}};
         const Vec2 uv[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-        for (int i = 0; i < 4; ++i) {
-            Vec2 p = nodeToWorld.apply(corners[i]);
-            render::Vertex& v = quad.v[i];
-            v.x = p.x;
-            v.y = p.y;
-            v.r = color.r;
-            v.g = color.g;
-            v.b = color.b;
-            v.a = opacity;
-            v.u = uv[i].x;
-            v.v = uv[i].y;
-        }
+        render::setQuadVertices(quad, nodeToWorld, corners, uv, color, opacity);
     }
 }
 

@@ -43,18 +43,8 @@ void LayerColor::draw(DrawContext& context, const AffineTransform& nodeToWorld) 
     quad.blend = blend_;
     const Vec2 corners[4] = {{0, 0}, {size.width, 0}, {0, size.height}, {size.width, size.height}};
     const Color3B& color = drawColor();
-    for (int i = 0; i < 4; ++i) {
-        Vec2 p = nodeToWorld.apply(corners[i]);
-        render::Vertex& v = quad.v[i];
-        v.x = p.x;
-        v.y = p.y;
-        v.r = color.r;
-        v.g = color.g;
-        v.b = color.b;
-        v.a = drawOpacity();
-        v.u = 0;
-        v.v = 0;
-    }
+    const Vec2 uv[4] = {};
+    render::setQuadVertices(quad, nodeToWorld, corners, uv, color, drawOpacity());
 }
 
 }  // namespace engine

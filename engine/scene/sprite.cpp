@@ -124,18 +124,7 @@ void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool f
     const Vec2 corners[4] = {origin, {origin.x + size.width, origin.y}, {origin.x, origin.y + size.height},
                              {origin.x + size.width, origin.y + size.height}};
     out.texture = frame.getTexture();
-    for (int i = 0; i < 4; ++i) {
-        Vec2 p = nodeToWorld.apply(corners[i]);
-        render::Vertex& v = out.v[i];
-        v.x = p.x;
-        v.y = p.y;
-        v.r = color.r;
-        v.g = color.g;
-        v.b = color.b;
-        v.a = opacity;
-        v.u = uv[i].x;
-        v.v = uv[i].y;
-    }
+    render::setQuadVertices(out, nodeToWorld, corners, uv, color, opacity);
 }
 
 void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
