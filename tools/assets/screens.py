@@ -215,7 +215,9 @@ def light_glow():
 
 
 def generate(out):
-    out.png("LOGO.png", logo())
+    # Drawn at 560 x 220 and shown at 458 x 180, so that on short screens it clears the top row of
+    # menu buttons.
+    out.png("LOGO.png", logo().img.resize((458, 180), Image.LANCZOS))
     for name, col, icon in MENU:
         out.png(name, round_button(col, icon))
     out.png("return.png", return_button())
