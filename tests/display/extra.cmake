@@ -24,7 +24,8 @@ if(TARGET wh_engine_desktop AND TARGET wallhoppers)
 
   # Replaces the global operator new, so it gets an executable of its own.
   if(WALLHOPPERS_CAN_REPLACE_NEW)
-    add_executable(display_alloc_tests ${DISPLAY_DIR}/gl_frame_allocation_check.cpp)
+    add_executable(display_alloc_tests ${DISPLAY_DIR}/gl_frame_allocation_check.cpp ${CMAKE_SOURCE_DIR}/tests/alloc/counting_new.cpp)
+    target_include_directories(display_alloc_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(display_alloc_tests PRIVATE wh_engine_desktop GTest::gtest_main wallhoppers_warnings)
     gtest_discover_tests(display_alloc_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS display)
   endif()

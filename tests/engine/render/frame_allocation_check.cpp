@@ -2,10 +2,7 @@
 // timers and actions reuses the scheduler's and action manager's storage.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc/counting_new.h"
 #include "engine/actions/actions.h"
 #include "engine/render/null_renderer.h"
 #include "engine/res/sprite_frame.h"
@@ -15,20 +12,6 @@
 #include "engine/scene/sprite.h"
 #include "engine/scene/scene_test_env.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -51,9 +34,9 @@ protected:
         scene->addChild(clip);
     }
     long allocationsOver(int frames) {
-        long before = allocations.load();
+        long before = alloc_count::allocations();
         step(frames);
-        return allocations.load() - before;
+        return alloc_count::allocations() - before;
     }
 
     engine::render::NullRenderer renderer;

@@ -3,11 +3,9 @@
 // operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc/counting_new.h"
 #include "engine/actions/action_manager.h"
 #include "engine/actions/animate.h"
 #include "engine/actions/animation.h"
@@ -21,26 +19,6 @@
 #include "engine/scene/sprite.h"
 #include "engine/sched/scheduler.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,11 +57,11 @@ TEST(FrameAllocation, AWarmFrameOfSchedulerAndActionsAllocatesNothing) {
     const float dt = 1.0f / 60;
     for (int i = 0; i < 120; ++i) scheduler->update(dt);  // warm up
     long before = ticks;
-    counting = true;
+    long allocationsBefore = alloc_count::allocations();
     for (int i = 0; i < 600; ++i) scheduler->update(dt);
-    counting = false;
+    long allocated = alloc_count::allocations() - allocationsBefore;
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocated, 0);
     EXPECT_GT(ticks - before, 600 * 40 * 2);  // the frames really ran everything
 
     actions->release();
