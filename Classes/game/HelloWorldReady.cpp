@@ -8,6 +8,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
+#include "game/FrameAnimation.h"
 #include "game/HelloWorld.h"
 #include "game/ScreenAnimations.h"
 #include "store/ConfigureReader.h"
@@ -49,15 +50,7 @@ Node* HelloWorld::readyShow() {
     block->setPosition(Vec2(cx, origin.y));
     background->addChild(block, 0, 123);
     block->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
-    Animation* blockFrames = Animation::create();
-    char name[64];
-    for (int i = 1; i <= 6; ++i) {
-        std::snprintf(name, sizeof name, "bottomBlock%d.png", i);
-        blockFrames->addSpriteFrameWithFile(name);
-    }
-    blockFrames->setDelayPerUnit(0.1f);
-    blockFrames->setRestoreOriginalFrame(false);
-    block->runAction(RepeatForever::create(Animate::create(blockFrames)));
+    block->runAction(RepeatForever::create(Animate::create(animationFromPattern("bottomBlock%d.png", 6, 0.1f, false))));
 
     Vec2 middle(cx, cy);
     if (exploration) {

@@ -1,32 +1,15 @@
 // Starting a round inside the scene that shows the title: the layer changes state, the title and the
 // menu leave, the bird is dressed for the mode, and the spawner starts.
-#include <cstdio>
-
 #include "engine/actions/actions.h"
 #include "engine/scene/clipping_node.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
+#include "game/FrameAnimation.h"
 #include "game/HelloWorld.h"
 #include "platform/Analytics.h"
 #include "store/ConfigureReader.h"
 
 using namespace engine;
-
-namespace {
-
-Animation* framesAnimation(const char* format, int count, bool restore) {
-    Animation* animation = Animation::create();
-    char name[64];
-    for (int i = 1; i <= count; ++i) {
-        std::snprintf(name, sizeof name, format, i);
-        animation->addSpriteFrameWithFile(name);
-    }
-    animation->setDelayPerUnit(0.1f);
-    animation->setRestoreOriginalFrame(restore);
-    return animation;
-}
-
-}  // namespace
 
 void HelloWorld::setFlapAction(int set) {
     if (flapAction) flapAction->release();
@@ -52,7 +35,7 @@ void HelloWorld::addGhost() {
     ghost->setOpacity(128);
     ghost->setPosition(dead);
     addChild(ghost, 0, "birdcopy");
-    ghost->runAction(RepeatForever::create(Animate::create(framesAnimation("ghost%d.png", 4, true))));
+    ghost->runAction(RepeatForever::create(Animate::create(animationFromPattern("ghost%d.png", 4, 0.1f, true))));
 }
 
 void HelloWorld::startSpawning() {
@@ -80,7 +63,7 @@ void HelloWorld::startCommonRound() {
     chaser->setPosition(Vec2(centreX, -2000));
     addChild(chaser, 0, 123);
     chaser->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
-    chaser->runAction(RepeatForever::create(Animate::create(framesAnimation("bottomBlock%d.png", 6, false))));
+    chaser->runAction(RepeatForever::create(Animate::create(animationFromPattern("bottomBlock%d.png", 6, 0.1f, false))));
 
     isStarted = true;
     addGhost();

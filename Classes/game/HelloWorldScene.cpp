@@ -10,6 +10,7 @@
 #include "engine/scene/label.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
+#include "game/FrameAnimation.h"
 #include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
 
@@ -122,23 +123,10 @@ bool HelloWorld::init() {
     touchListener->onTouchEnded = [](Touch*, Event*) {};
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
 
-    char name[32];
-    collisionAnimation = Animation::create();
-    for (int i = 1; i <= 3; ++i) {
-        std::snprintf(name, sizeof name, "collision%d.png", i);
-        collisionAnimation->addSpriteFrameWithFile(name);
-    }
-    collisionAnimation->setDelayPerUnit(0.1f);
-    collisionAnimation->setRestoreOriginalFrame(false);
+    collisionAnimation = animationFromPattern("collision%d.png", 3, 0.1f, false);
     collisionAnimation->retain();
 
-    Animation* death = Animation::create();
-    for (int i = 1; i <= 10; ++i) {
-        std::snprintf(name, sizeof name, "death%d.png", i);
-        death->addSpriteFrameWithFile(name);
-    }
-    death->setDelayPerUnit(0.08f);
-    death->setRestoreOriginalFrame(false);
+    Animation* death = animationFromPattern("death%d.png", 10, 0.08f, false);
     deathAnimation = Sequence::create(Animate::create(death), CallFuncN::create([](Node* node) {
                                           node->removeFromParentAndCleanup(true);
                                       }));

@@ -23,16 +23,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchO
         log("INPUT: scene-graph listener without a listener or a node");
         return;
     }
-    if (listener->registered_) {
-        log("INPUT: a listener can be registered only once");
-        return;
-    }
-    listener->retain();
-    listener->registered_ = true;
-    listener->node_ = node;
-    listener->fixedPriority_ = 0;
-    Entry entry{listener, node, 0, nextOrder_++, false};
-    (dispatching_ ? added_ : entries_).push_back(entry);
+    registerListener(listener, node, 0);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListenerTouchOneByOne* listener, int priority) {
@@ -44,15 +35,20 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListenerTouchOneByO
         log("INPUT: fixed priority 0 is reserved for scene-graph listeners");
         return;
     }
+    registerListener(listener, nullptr, priority);
+}
+
+void EventDispatcher::registerListener(EventListenerTouchOneByOne* listener, Node* node, int priority) {
     if (listener->registered_) {
         log("INPUT: a listener can be registered only once");
         return;
     }
     listener->retain();
     listener->registered_ = true;
-    listener->node_ = nullptr;
+    listener->node_ = node;
     listener->fixedPriority_ = priority;
-    Entry entry{listener, nullptr, priority, nextOrder_++, false};
+    Entry entry{listener, node, priority, nextOrder_++, false};
+    // Listeners added during a dispatch join after it, so the walk never sees its list change.
     (dispatching_ ? added_ : entries_).push_back(entry);
 }
 

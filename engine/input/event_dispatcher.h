@@ -51,6 +51,8 @@ public:
     void dispatchTouch(Event::TouchPhase phase, int id, const Vec2& location);
 
 private:
+    // Node is null and priority non-zero for a fixed-priority listener.
+    void registerListener(EventListenerTouchOneByOne* listener, Node* node, int priority);
     struct Entry {
         EventListenerTouchOneByOne* listener;
         Node* node;  // null for fixed priority
