@@ -114,7 +114,7 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, std::string&
     bool hasTable = false;
     if (outcome == Outcome::Ok) outcome = tableExists(db, hasTable, why);
     if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
-    // WAL with synchronous=FULL: a commit is durable once flush returns, and a process killed at
+    // WAL with synchronous=FULL: a commit is durable once it returns, and a process killed at
     // any point leaves either the old or the new transaction, never a broken file.
     const char* setup[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                            "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT)"};

@@ -1,4 +1,4 @@
-// UserDefault: the in-memory view of the store, the pending changes, and the process-wide instance.
+// UserDefault: the in-memory view of the store, its write-through to the file, and the process-wide instance.
 #include "engine/store/user_default.h"
 
 #include <memory>
@@ -76,6 +76,7 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
         std::lock_guard<std::mutex> lock(mutex_);
         values_[key] = value;
         pending_[key] = value;
+        commitPending();
     }
     // Outside the lock: a listener may read the store.
     trace::emit("store", trace::Fields().add("op", "set").add("key", key).add("value", value));
@@ -87,6 +88,7 @@ void UserDefault::deleteValueForKey(const char* key) {
         std::lock_guard<std::mutex> lock(mutex_);
         values_.erase(key);
         pending_[key] = std::nullopt;
+        commitPending();
     }
     trace::emit("store", trace::Fields().add("op", "delete").add("key", key));
 }
@@ -108,9 +110,15 @@ bool UserDefault::commitPending() {
     }
     std::string error;
     if (!store_file::commit(db_, pending_, error)) {
-        log("STORE: flush of %s failed (%s); changes kept for the next flush", path_.c_str(), error.c_str());
+        if (!failing_) {
+            log("STORE: write to %s failed (%s); changes kept in memory and retried", path_.c_str(),
+                error.c_str());
+        }
+        failing_ = true;
         return false;
     }
+    if (failing_) log("STORE: %s written again", path_.c_str());
+    failing_ = false;
     pending_.clear();
     return true;
 }

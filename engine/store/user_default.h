@@ -1,5 +1,5 @@
 // UserDefault: the engine's persistent string key-value store, one SQLite file (table kv). Reads are
-// served from memory; sets stay pending until flush() commits them durably in one transaction.
+// served from memory; every set or removal is committed to the file at once, as a phone's store does.
 #pragma once
 
 #include <map>
@@ -23,14 +23,15 @@ public:
     static std::string getStorePath();
 
     // Closes the store and forgets the instance without flushing, as if the process had ended:
-    // pending sets are dropped. Pointers from earlier getInstance() calls become invalid.
+    // changes whose write failed are dropped. Pointers from earlier getInstance() calls become invalid.
     static void reset();
 
     std::string getStringForKey(const char* key, const std::string& def = "");
+    // Both commit at once (synchronous=FULL). A change whose write fails stays in memory, is
+    // retried with the next write or flush, and is logged once.
     void setStringForKey(const char* key, const std::string& value);
-    // Removal is pending like a set until the next flush.
     void deleteValueForKey(const char* key);
-    // Commits every pending change (synchronous=FULL). On failure the changes stay pending.
+    // Writes whatever an earlier failure left unwritten; the point where callers want their data safe.
     void flush();
 
     // False when the file could not be used and values live in memory only.
@@ -43,12 +44,13 @@ public:
 private:
     explicit UserDefault(const std::string& path);
     bool commitPending();
+    bool failing_ = false;  // the last write failed and was logged
 
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::string path_;
     std::map<std::string, std::string> values_;
-    // Key -> new value, or nullopt for a removal, not yet committed.
+    // Key -> new value, or nullopt for a removal, not yet in the file.
     std::map<std::string, std::optional<std::string>> pending_;
 };
 

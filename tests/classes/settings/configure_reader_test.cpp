@@ -24,6 +24,11 @@ protected:
         engine::UserDefault::reset();
         ConfigureReader::getInstance()->reload();
     }
+    // The app killed without going to the background, then launched again.
+    void killAndRelaunch() {
+        engine::UserDefault::reset();
+        ConfigureReader::getInstance()->reload();
+    }
     ConfigureReader* config = ConfigureReader::getInstance();
 };
 
@@ -117,6 +122,18 @@ TEST_F(ConfigureReaderTest, SoundSwitchStoresEveryToggleButEveryLaunchStartsWith
     config->soundSwitch();
     relaunch();
     EXPECT_TRUE(config->soundOn);
+}
+
+TEST_F(ConfigureReaderTest, TheSkinTheRatingAnswerAndTheSoundStateSurviveAKillButResultsDoNot) {
+    ConfigureReader::setIntForKey(7, "skinIndex");
+    ConfigureReader::setBoolForKey(false, "showRate");
+    config->soundSwitch();
+    config->setBestCoin(50);
+    killAndRelaunch();
+    EXPECT_EQ(config->getRealSkin(), 7);
+    EXPECT_FALSE(config->showRate);
+    EXPECT_EQ(storedValue("voice"), "200");
+    EXPECT_EQ(config->getBestCoin(), 0);
 }
 
 TEST_F(ConfigureReaderTest, ModesOutsideOneToThreeAreReportedAndIgnored) {

@@ -1,4 +1,4 @@
-// UserDefault: durability of flushed values, parameter binding, trace events, and what happens to a
+// UserDefault: durability of every write, a write that fails, parameter binding, trace events, and what happens to a
 // store file that is damaged, empty or unusable.
 #include "engine/store/user_default.h"
 
@@ -108,30 +108,22 @@ protected:
     int listener_ = 0;
 };
 
-TEST_F(UserDefaultTest, FlushedValuesSurviveARelaunchAndUnflushedOnesDoNot) {
+TEST_F(UserDefaultTest, EveryWriteIsInTheFileAtOnceAndSurvivesARelaunch) {
     auto* store = UserDefault::getInstance();
     EXPECT_EQ(store->getStringForKey("a", "none"), "none");
     store->setStringForKey("a", "1");
-    store->flush();
     store->setStringForKey("a", "2");
     store->setStringForKey("b", "3");
-    // Reads see pending values at once.
+    EXPECT_EQ(store->getStringForKey("a"), "2");
+    // Still open and never flushed: the commits must be in the file, not only in this process.
+    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"a", "2"}, {"b", "3"}}));
+
+    // A relaunch without a flush, as after the process was killed.
+    store = reopen();
     EXPECT_EQ(store->getStringForKey("a"), "2");
     EXPECT_EQ(store->getStringForKey("b"), "3");
-
-    store = reopen();
-    EXPECT_EQ(store->getStringForKey("a"), "1");
-    EXPECT_EQ(store->getStringForKey("b", "none"), "none");
     EXPECT_TRUE(store->isPersistent());
     EXPECT_TRUE(storeLogs().empty());
-}
-
-TEST_F(UserDefaultTest, FlushMakesValuesVisibleToAnotherConnection) {
-    auto* store = UserDefault::getInstance();
-    store->setStringForKey("k", "v1");
-    store->flush();
-    // Still open: the commit must be in the file, not only in this process.
-    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"k", "v1"}}));
 }
 
 TEST_F(UserDefaultTest, AwkwardKeysAndValuesAreStoredVerbatim) {
@@ -154,22 +146,36 @@ TEST_F(UserDefaultTest, AwkwardKeysAndValuesAreStoredVerbatim) {
     for (auto& [key, value] : cases) EXPECT_EQ(store->getStringForKey(key.c_str(), "missing"), value) << key;
 }
 
-TEST_F(UserDefaultTest, DeletionIsPendingUntilFlushed) {
+TEST_F(UserDefaultTest, ARemovalIsWrittenAtOnce) {
     auto* store = UserDefault::getInstance();
     store->setStringForKey("gone", "1");
     store->setStringForKey("kept", "2");
-    store->flush();
-
     store->deleteValueForKey("gone");
     EXPECT_EQ(store->getStringForKey("gone", "def"), "def");
-    store = reopen();
-    EXPECT_EQ(store->getStringForKey("gone"), "1");
 
-    store->deleteValueForKey("gone");
-    store->flush();
     store = reopen();
     EXPECT_EQ(store->getStringForKey("gone", "def"), "def");
     EXPECT_EQ(store->getStringForKey("kept"), "2");
+}
+
+TEST_F(UserDefaultTest, AWriteThatFailsIsKeptLoggedOnceAndWrittenByTheNextFlush) {
+    auto* store = UserDefault::getInstance();
+    store->setStringForKey("a", "1");
+    // Another connection holds the write lock: our writes time out.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->setStringForKey("a", "2");
+    store->setStringForKey("b", "3");
+    EXPECT_EQ(store->getStringForKey("a"), "2");
+    EXPECT_EQ(storeLogs().size(), 1u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    store->flush();
+    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"a", "2"}, {"b", "3"}}));
+    ASSERT_EQ(storeLogs().size(), 2u);
+    EXPECT_NE(storeLogs()[1].find("written again"), std::string::npos) << storeLogs()[1];
 }
 
 TEST_F(UserDefaultTest, SetsAndFlushesAreTraced) {
