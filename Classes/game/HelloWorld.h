@@ -55,6 +55,8 @@ public:
     void showStart();
     void showMenu();
     void aniEffect();
+    // True when `worldPoint` is on a menu button that is still sliding in (it takes no click then).
+    bool isOnSlidingMenuButton(const engine::Vec2& worldPoint) const;
     void transitionShow(const engine::Vec2& point, engine::Node* screen);
     void onClick(engine::Ref* sender);
     engine::Node* readyShow();

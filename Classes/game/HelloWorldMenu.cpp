@@ -24,6 +24,10 @@ const MenuButton kButtons[] = {{1, "button1.png", true, 2.3f},  {2, "button2.png
                                {6, "button6.png", false, 1.1f}, {7, "button7.png", false, -0.1f},
                                {8, "button8.png", false, -1.3f}};
 
+// Tags of the entrance actions, so that a second entrance replaces a running one instead of adding
+// its relative moves to it.
+constexpr int kEntranceAction = 41;
+
 // The slide-in with its overshoot; `direction` is +1 for the left column, -1 for the right one.
 Sequence* slideIn(float direction) {
     struct Step {
@@ -46,6 +50,12 @@ Sequence* slideIn(float direction) {
         if (auto* button = dynamic_cast<ui::Button*>(node)) button->setTouchEnabled(true);
     }));
     return Sequence::create(actions);
+}
+
+void runEntrance(Node* node, Action* entrance) {
+    node->stopActionByTag(kEntranceAction);
+    entrance->setTag(kEntranceAction);
+    node->runAction(entrance);
 }
 
 }  // namespace
@@ -102,25 +112,36 @@ void HelloWorld::aniEffect() {
         float delay = (5.0f * i + 10.0f) / 60.0f;
         if (Node* left = leftPanel->getChildByTag(i)) {
             left->setPositionX(origin.x + 95 - 300);
-            left->runAction(Sequence::create(DelayTime::create(delay), slideIn(1)));
+            runEntrance(left, Sequence::create(DelayTime::create(delay), slideIn(1)));
         }
         if (Node* right = rightPanel->getChildByTag(i + 4)) {
             right->setPositionX(origin.x + size.width - 95 + 300);
-            right->runAction(Sequence::create(DelayTime::create(delay), slideIn(-1)));
+            runEntrance(right, Sequence::create(DelayTime::create(delay), slideIn(-1)));
         }
     }
     if (Node* tapLabel = leftPanel->getChildByTag(9)) {
         tapLabel->setOpacity(0);
-        tapLabel->runAction(Sequence::create(DelayTime::create(0.75f), FadeIn::create(0.3f)));
+        runEntrance(tapLabel, Sequence::create(DelayTime::create(0.75f), FadeIn::create(0.3f)));
     }
     if (Node* logo = leftPanel->getChildByName("title")) {
         float x = origin.x + size.width / 2;
         logo->setPosition(Vec2(x, top + 482));
-        logo->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(x, top - 118)),
-                                         MoveTo::create(1.0f / 12, Vec2(x, top - 38)),
-                                         MoveTo::create(1.0f / 12, Vec2(x, top - 83)),
-                                         MoveTo::create(1.0f / 12, Vec2(x, top - 118))));
+        runEntrance(logo, Sequence::create(MoveTo::create(0.5f, Vec2(x, top - 118)),
+                                           MoveTo::create(1.0f / 12, Vec2(x, top - 38)),
+                                           MoveTo::create(1.0f / 12, Vec2(x, top - 83)),
+                                           MoveTo::create(1.0f / 12, Vec2(x, top - 118))));
     }
+}
+
+bool HelloWorld::isOnSlidingMenuButton(const Vec2& worldPoint) const {
+    for (Node* panel : {leftPanel, rightPanel}) {
+        if (!panel || !panel->isVisible()) continue;
+        for (Node* child : panel->getChildren()) {
+            auto* button = dynamic_cast<ui::Button*>(child);
+            if (button && button->isVisible() && !button->isTouchEnabled() && button->hitTest(worldPoint)) return true;
+        }
+    }
+    return false;
 }
 
 void HelloWorld::transitionShow(const Vec2&, Node* screen) {

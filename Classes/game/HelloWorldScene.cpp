@@ -4,6 +4,7 @@
 #include "engine/actions/actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/input/touch.h"
 #include "engine/input/event_listener_touch.h"
 #include "engine/notify/notification_center.h"
 #include "engine/scene/director.h"
@@ -185,10 +186,12 @@ bool HelloWorld::init() {
     return true;
 }
 
-bool HelloWorld::onTouchBegan(Touch*, Event*) {
+bool HelloWorld::onTouchBegan(Touch* touch, Event*) {
     if (!isReady) return false;
     ConfigureReader* config = ConfigureReader::getInstance();
     if (!isStarted) {
+        // A button still sliding in does not claim the touch; it must not start a round either.
+        if (touch && isOnSlidingMenuButton(touch->getLocation())) return true;
         if (config->gameMode == 1) onClick(leftPanel->getChildByTag(9));
         if (waitFirstTap) {
             waitFirstTap = false;

@@ -25,11 +25,15 @@
 
 namespace harness {
 
-void GameHarness::SetUp() {
+GameHarness::GameHarness() {
     char pattern[] = "/tmp/wallhoppers-test-XXXXXX";
-    char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    dataDir_ = std::string(made) + "/";
+    if (char* made = mkdtemp(pattern)) dataDir_ = std::string(made) + "/";
+    engine::UserDefault::reset();
+    engine::UserDefault::setStorePath(dataDir_ + "UserDefault.sqlite");
+}
+
+void GameHarness::SetUp() {
+    ASSERT_FALSE(dataDir_.empty()) << "cannot make a data directory under /tmp";
 
     engine::setLogToStderr(false);
     engine::Director::reset();

@@ -30,6 +30,9 @@ namespace harness {
 
 class GameHarness : public ::testing::Test {
 protected:
+    // Makes the test's data directory and points the store at it before a fixture's members can
+    // reach the settings (which would otherwise open a store in the current directory).
+    GameHarness();
     void SetUp() override;
     void TearDown() override;
 

@@ -56,6 +56,35 @@ TEST_F(RoundTest, MenuButtonsIgnoreClicksUntilTheirSlideInEnds) {
     EXPECT_FLOAT_EQ(rate->getPositionX(), Director::getInstance()->getVisibleOrigin().x + 95);
 }
 
+// Back to the menu (tag 11) while the buttons are still sliding: the new entrance replaces the old
+// one, and a click on a sliding button neither reaches it nor falls through to "tap to play".
+TEST_F(RoundTest, AnEntranceRestartedMidSlideEndsInPlaceAndSlidingButtonsTakeNoClick) {
+    HelloWorld* game = openGameScene();
+    step(90);
+    game->aniEffect();
+    step(20);
+    game->aniEffect();
+    step(20);
+    Node* exploration = game->leftPanel->getChildByTag(1);
+    tap(worldOf(exploration));
+    step();
+    EXPECT_FALSE(game->isStarted);
+    EXPECT_EQ(analytics("common"), 0);
+    EXPECT_EQ(analytics("explorationbtn"), 0);
+    step(90);
+    const float left = Director::getInstance()->getVisibleOrigin().x + 95;
+    const float right = left - 190 + Director::getInstance()->getVisibleSize().width;
+    for (int tag : {1, 2, 3, 5, 6, 7, 8}) {
+        Node* button = (tag < 5 ? game->leftPanel : game->rightPanel)->getChildByTag(tag);
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_FLOAT_EQ(button->getPositionX(), tag < 5 ? left : right) << tag;
+    }
+    tap(worldOf(exploration));
+    step();
+    EXPECT_EQ(analytics("explorationbtn"), 1);
+    EXPECT_EQ(config->gameMode, 3);
+}
+
 TEST_F(RoundTest, TitleLogoDropsWithTwoBouncesAndTapToPlayFadesIn) {
     HelloWorld* game = openGameScene();
     Node* logo = game->leftPanel->getChildByName("title");
