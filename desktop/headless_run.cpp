@@ -69,6 +69,8 @@ int runHeadless(const Options& options) {
         }
     }
 
+    // As on the phone: the surface is described before the display exists.
+    LaunchHandler::requestSurfaceAttributes();
     engine::Director* director = engine::Director::getInstance();
     engine::GLView* view = engine::GLView::createWithRect(
         "My Game", engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
@@ -80,7 +82,6 @@ int runHeadless(const Options& options) {
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
 
     LaunchHandler handler;
-    LaunchHandler::requestSurfaceAttributes();
     handler.onLaunched();
 
     std::multimap<uint64_t, Tap> taps;
@@ -108,17 +109,15 @@ int runHeadless(const Options& options) {
         director->mainLoop(step);
         if (options.dumpFrames.count(frame)) {
             std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
-                         frame * static_cast<double>(step), dumpNode(director->getRunningScene()).c_str());
+                         frame / 60.0, dumpNode(director->getRunningScene()).c_str());
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    if (!options.screenshotFile.empty() && !writeScreenshot(options, director)) {
-        if (dump != stdout) std::fclose(dump);
-        return 1;
-    }
+    bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, director);
 
-    // Leaving, as a phone does when the player leaves: what the game saves then is saved now.
+    // Leaving, as a phone does when the player leaves: what the game saves then is saved now, also
+    // when the screenshot could not be written.
     handler.onEnterBackground();
 
     if (options.stats) {
@@ -128,7 +127,7 @@ int runHeadless(const Options& options) {
                      stats.drawCalls, stats.quads);
     }
     if (dump != stdout) std::fclose(dump);
-    return 0;
+    return shotFailed ? 1 : 0;
 }
 
 }  // namespace runner

@@ -18,6 +18,9 @@ bool parseCount(const std::string& text, uint64_t* out) {
     return true;
 }
 
+// Steps are numbered from 1: step 0 never runs, so a tap or a dump there would silently not happen.
+bool parseStep(const std::string& text, uint64_t* out) { return parseCount(text, out) && *out >= 1; }
+
 bool parseFloat(const std::string& text, float* out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -30,7 +33,7 @@ bool parseFloat(const std::string& text, float* out) {
 // F or F:X,Y
 bool parseTap(const std::string& text, Tap* tap) {
     size_t colon = text.find(':');
-    if (!parseCount(text.substr(0, colon), &tap->frame)) return false;
+    if (!parseStep(text.substr(0, colon), &tap->frame)) return false;
     if (colon == std::string::npos) return true;
     std::string point = text.substr(colon + 1);
     size_t comma = point.find(',');
@@ -121,7 +124,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             Tap tap;
             if (!value(&v)) return false;
             if (!parseTap(v, &tap)) {
-                *error = "--tap wants F or F:X,Y, not '" + v + "'";
+                *error = "--tap wants F or F:X,Y with a step F from 1, not '" + v + "'";
                 return false;
             }
             options->taps.push_back(tap);
@@ -132,8 +135,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
                 size_t comma = v.find(',', start);
                 std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 uint64_t f;
-                if (!parseCount(item, &f)) {
-                    *error = "--dump-scene wants steps like 10,20,30, not '" + v + "'";
+                if (!parseStep(item, &f)) {
+                    *error = "--dump-scene wants steps (from 1) like 10,20,30, not '" + v + "'";
                     return false;
                 }
                 options->dumpFrames.insert(f);

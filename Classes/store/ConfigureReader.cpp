@@ -55,6 +55,7 @@ void ConfigureReader::reload() {
     gameMode = 1;
     propAOn = propBOn = propCOn = false;
     int skin = getIntForKey("skinIndex", 0);
+    // A damaged or edited store must not pick a skin that has no pictures.
     if (skin < 0 || skin >= kSkinCount) {
         engine::log("Classes/ConfigureReader: stored skin %d is out of range, using skin 0", skin);
         skin = 0;

@@ -48,7 +48,9 @@ TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
     };
     const Case cases[] = {{{"--frames", "ten"}, "--frames wants a whole number"},
                           {{"--tap", "5:1"}, "--tap wants F or F:X,Y"},
+                          {{"--tap", "0"}, "a step F from 1"},
                           {{"--dump-scene", "1,,2"}, "--dump-scene wants steps"},
+                          {{"--dump-scene", "0,5"}, "steps (from 1)"},
                           {{"--window", "10x10"}, "--window wants WxH"},
                           {{"--frames"}, "--frames needs a value"},
                           {{"--bogus"}, "unknown option '--bogus'"}};
@@ -113,6 +115,12 @@ TEST_F(HeadlessRunnerTest, DumpsAndEventsFollowTheLaunchAndEndWithTheSave) {
     EXPECT_TRUE(music);
     EXPECT_TRUE(flush);
     EXPECT_EQ(storedValue("bestCoin1"), "0");
+}
+
+TEST_F(HeadlessRunnerTest, AScreenshotThatCannotBeWrittenFailsTheRunButTheSaveStillHappens) {
+    runner::Options options = parse({"--headless", "--frames", "5", "--screenshot", dataDir() + "no/such/dir/x.png"});
+    EXPECT_EQ(runner::runHeadless(options), 1);
+    EXPECT_EQ(storedValue("totalCoin"), "0");
 }
 
 TEST_F(HeadlessRunnerTest, TheSameSeedAndTapsGiveTheSameFrames) {
