@@ -61,6 +61,7 @@ void ActionManager::removeSlot(Element* element, size_t index) {
     if (!action) return;
     element->slots[index].action = nullptr;
     action->managed_ = false;
+    if (action == stepping_) steppingAbandoned_ = true;
     // The action may be the one being stepped right now; it dies after the walk.
     graveyard_.push_back(action);
     dirty_ = true;
@@ -190,7 +191,10 @@ void ActionManager::update(float dt) {
             Slot& slot = element->slots[i];
             Action* action = slot.action;
             if (!action || slot.fresh) continue;
+            stepping_ = action;
+            steppingAbandoned_ = false;
             action->step(dt);
+            stepping_ = nullptr;
             // The step may have removed the action, its target, or added to this element's slots.
             if (element->slots[i].action != action) continue;
             if (action->isDone()) {

@@ -49,6 +49,10 @@ public:
     // One frame: steps every action of every target that is not paused.
     void update(float dt);
 
+    // True while a step is under way whose action has been removed by one of its own members (a
+    // call-back that stops it or removes its node): containers then drive no further members.
+    static bool isCurrentStepAbandoned() { return stepping_ && steppingAbandoned_; }
+
 private:
     struct Slot {
         Action* action;  // null once removed
@@ -75,6 +79,9 @@ private:
     std::vector<Node*> releasingTargets_;
     bool walking_ = false;
     bool collecting_ = false;
+    // The action being stepped by any manager (there is one per frame loop, on its thread).
+    static inline Action* stepping_ = nullptr;
+    static inline bool steppingAbandoned_ = false;
     bool dirty_ = false;       // slots or elements to collect
     bool freshSlots_ = false;  // slots added during the walk
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/actions/action_manager.h"
 #include "engine/actions/build_action.h"
 #include "engine/base/log.h"
 
@@ -110,6 +111,8 @@ void Sequence::update(float t) {
             return;
         }
         action->update(1);
+        // A member that stopped this action or removed its node ends the step here.
+        if (ActionManager::isCurrentStepAbandoned()) return;
         action->stop();
         ++current_;
         currentStarted_ = false;
@@ -168,11 +171,12 @@ void Spawn::update(float t) {
         double duration = action->getDuration();
         if (t < 1 && !reachesEnd(now, duration)) {
             action->update(localTime(now, duration));
-            continue;
+        } else {
+            finished_[i] = 1;
+            action->update(1);
+            action->stop();
         }
-        finished_[i] = 1;
-        action->update(1);
-        action->stop();
+        if (ActionManager::isCurrentStepAbandoned()) return;
     }
 }
 
@@ -224,6 +228,7 @@ void Repeat::update(float t) {
             return;
         }
         inner_->update(1);
+        if (ActionManager::isCurrentStepAbandoned()) return;
         inner_->stop();
         ++completed_;
         if (completed_ < times_) inner_->startWithTarget(target_);
@@ -271,6 +276,7 @@ void RepeatForever::step(float dt) {
     if (duration <= 0) {
         // A loop of no length runs once per frame.
         inner_->update(1);
+        if (ActionManager::isCurrentStepAbandoned()) return;
         inner_->stop();
         inner_->startWithTarget(target_);
         return;
@@ -281,6 +287,7 @@ void RepeatForever::step(float dt) {
     if (loopElapsed_ > duration * kMaxLoopsPerStep) loopElapsed_ = duration + std::fmod(loopElapsed_, duration);
     while (reachesEnd(loopElapsed_, duration)) {
         inner_->update(1);
+        if (ActionManager::isCurrentStepAbandoned()) return;
         inner_->stop();
         loopElapsed_ -= duration;
         inner_->startWithTarget(target_);

@@ -40,6 +40,23 @@ private:
     std::vector<Ref*> objects_;
 };
 
+// Keeps an object alive for a scope: a node's own update or handler may remove it with clean-up,
+// and the rest of that call must still find it in memory. Null is allowed.
+class RetainForCall {
+public:
+    explicit RetainForCall(Ref* object) : object_(object) {
+        if (object_) object_->retain();
+    }
+    ~RetainForCall() {
+        if (object_) object_->release();
+    }
+    RetainForCall(const RetainForCall&) = delete;
+    RetainForCall& operator=(const RetainForCall&) = delete;
+
+private:
+    Ref* object_;
+};
+
 // The two-phase construction every engine type uses: allocate, init(), autorelease; null if init fails.
 template <class T, class... Args>
 T* createWithInit(Args&&... args) {

@@ -247,6 +247,8 @@ void EventDispatcher::dispatchTouch(Event::TouchPhase phase, int id, const Vec2&
             Entry& entry = entries_[candidate.index];
             if (!isDeliverable(entry)) continue;
             EventListenerTouchOneByOne* listener = entry.listener;
+            // A handler may remove its own node with clean-up; the rest of the call still needs it.
+            RetainForCall keepNode(entry.node);
             event_.setCurrentTarget(entry.node);
             if (phase == Event::TouchPhase::BEGAN) {
                 if (!listener->onTouchBegan) continue;

@@ -193,6 +193,8 @@ void Node::sortAllChildren() {
 }
 
 void Node::setLocalZOrder(int z) {
+    // Re-setting the same z must not move the node behind its equals.
+    if (z == localZOrder_) return;
     if (!parent_) {
         localZOrder_ = z;
         return;
@@ -373,7 +375,10 @@ ssize_t Node::getNumberOfRunningActions() const { return actionManager()->getNum
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    scheduler()->scheduleUpdate(this, priority, !running_ || paused_, [this](float dt) { update(dt); });
+    scheduler()->scheduleUpdate(this, priority, !running_ || paused_, [this](float dt) {
+        RetainForCall keep(this);
+        update(dt);
+    });
 }
 
 void Node::unscheduleUpdate() { scheduler()->unscheduleUpdate(this); }
@@ -386,7 +391,11 @@ void Node::schedule(std::function<void(float)> callback, float interval, const s
 
 void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
                     const std::string& key) {
-    scheduler()->schedule(std::move(callback), this, interval, repeat, delay, !running_ || paused_, key);
+    auto kept = [this, callback = std::move(callback)](float dt) {
+        RetainForCall keep(this);
+        callback(dt);
+    };
+    scheduler()->schedule(std::move(kept), this, interval, repeat, delay, !running_ || paused_, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {

@@ -5,6 +5,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/res/file_utils.h"
 #include "engine/store/store_file.h"
 
 namespace engine {
@@ -18,9 +19,13 @@ std::unique_ptr<UserDefault>& instanceSlot() {
     static std::unique_ptr<UserDefault> slot;
     return slot;
 }
+// Empty until set: the writable directory's "UserDefault.sqlite".
 std::string& storePath() {
-    static std::string path = "UserDefault.sqlite";
+    static std::string path;
     return path;
+}
+std::string effectivePath() {
+    return storePath().empty() ? FileUtils::getInstance()->getWritablePath() + "UserDefault.sqlite" : storePath();
 }
 
 }  // namespace
@@ -28,13 +33,13 @@ std::string& storePath() {
 UserDefault* UserDefault::getInstance() {
     std::lock_guard<std::mutex> lock(instanceMutex());
     auto& slot = instanceSlot();
-    if (!slot) slot.reset(new UserDefault(storePath()));
+    if (!slot) slot.reset(new UserDefault(effectivePath()));
     return slot.get();
 }
 
 void UserDefault::setStorePath(const std::string& file) {
     std::lock_guard<std::mutex> lock(instanceMutex());
-    if (instanceSlot() && instanceSlot()->path_ != file) {
+    if (instanceSlot() && instanceSlot()->path_ != (file.empty() ? effectivePath() : file)) {
         log("STORE: store path set to %s while %s is open; it takes effect after a reset", file.c_str(),
             instanceSlot()->path_.c_str());
     }
@@ -43,7 +48,7 @@ void UserDefault::setStorePath(const std::string& file) {
 
 std::string UserDefault::getStorePath() {
     std::lock_guard<std::mutex> lock(instanceMutex());
-    return storePath();
+    return effectivePath();
 }
 
 void UserDefault::reset() {

@@ -17,7 +17,8 @@ public:
     // a file that cannot be opened at all leaves the store working in memory only.
     static UserDefault* getInstance();
 
-    // The file used by the next open (the current directory's "UserDefault.sqlite" by default).
+    // The file used by the next open ("UserDefault.sqlite" in FileUtils' writable directory by
+    // default, or when set to "").
     // Call before the first getInstance(); an already open store keeps its file until reset().
     static void setStorePath(const std::string& file);
     static std::string getStorePath();

@@ -2,6 +2,7 @@
 // pausing; refusing an action that is already running; lookups by tag.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,45 @@ TEST_F(ActionManagerTest, ACallbackCanRemoveItsOwnNodeWithCleanup) {
     EXPECT_NEAR(bystander->getPositionX(), 6, 1e-4);
     frames(5);
     EXPECT_EQ(other.times.size(), 6u);
+}
+
+// A member that stops its own action or removes its node ends that step: the containers drive no
+// later member, in the same step or after.
+TEST_F(ActionManagerTest, AMemberThatEndsItsActionStopsTheRestOfItsContainer) {
+    auto removeSelf = [] { return CallFuncN::create([](Node* self) { self->removeFromParentAndCleanup(true); }); };
+    auto stopAll = [] { return CallFuncN::create([](Node* self) { self->stopAllActions(); }); };
+    struct Case {
+        const char* name;
+        std::function<Action*(int* later)> build;
+    };
+    const Case cases[] = {
+        {"sequence, removal", [&](int* later) {
+             return Sequence::create(removeSelf(), CallFunc::create([later] { ++*later; }), MoveBy::create(0.3f, Vec2(60, 0)));
+         }},
+        {"sequence, stop", [&](int* later) {
+             return Sequence::create(stopAll(), CallFunc::create([later] { ++*later; }), MoveBy::create(0.3f, Vec2(60, 0)));
+         }},
+        {"spawn, removal", [&](int* later) {
+             return Spawn::create(removeSelf(), CallFunc::create([later] { ++*later; }), MoveBy::create(0.3f, Vec2(60, 0)));
+         }},
+        {"repeat, stop", [&](int* later) {
+             return Repeat::create(Sequence::create(stopAll(), CallFunc::create([later] { ++*later; })), 3);
+         }},
+        {"repeat forever, stop", [&](int* later) {
+             return RepeatForever::create(
+                 Sequence::create(DelayTime::create(0.05f), stopAll(), CallFunc::create([later] { ++*later; })));
+         }},
+    };
+    for (const Case& c : cases) {
+        int later = 0;
+        Node* node = addNode();
+        node->retain();
+        node->runAction(c.build(&later));
+        frames(30);
+        EXPECT_EQ(later, 0) << c.name;
+        EXPECT_FLOAT_EQ(node->getPositionX(), 0) << c.name;
+        node->release();
+    }
 }
 
 TEST_F(ActionManagerTest, RemoveSelfEndsTheNodeAfterTheWalk) {

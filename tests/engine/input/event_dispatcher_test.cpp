@@ -213,10 +213,13 @@ TEST_F(Dispatch, HandlersMayRemoveListenersAndNodesMidDelivery) {
         middle->removeFromParentAndCleanup(true);  // frees the node and its listener
         dispatcher()->removeEventListener(backListener);
         front->removeFromParentAndCleanup(true);  // the running handler's own node
+        // ... which the rest of the handler may still use.
+        log += front->getName() + " ";
         return false;
     };
+    step();  // the pool lets go of the new nodes: only their parent holds them now
     tap();
-    EXPECT_EQ(log, "frontb ");
+    EXPECT_EQ(log, "frontb front ");
     EXPECT_EQ(dispatcher()->getListenerCount(), 0u);
 }
 

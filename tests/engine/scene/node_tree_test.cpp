@@ -39,9 +39,12 @@ TEST_F(NodeTree, ChildrenSortByLocalZWithTiesInInsertionOrder) {
     parent->addChild(named("e"), 0);
     EXPECT_EQ(namesOf(parent), "dbeac");
 
-    // Reordering puts the node after the others of its new z, even if its z does not change.
+    // A new z puts the node after the others of that z; re-setting the same z changes nothing.
     parent->getChildByName("b")->setLocalZOrder(1);
     EXPECT_EQ(namesOf(parent), "deacb");
+    parent->getChildByName("a")->setLocalZOrder(1);
+    EXPECT_EQ(namesOf(parent), "deacb");
+    parent->getChildByName("a")->setLocalZOrder(0);
     parent->getChildByName("a")->setLocalZOrder(1);
     EXPECT_EQ(namesOf(parent), "decba");
 }

@@ -68,21 +68,27 @@ TEST_F(NodeScheduling, AnUpdateCanRemoveANodeWhoseCallbacksComeLaterInTheSameFra
 
 TEST_F(NodeScheduling, ANodeCanRemoveItselfFromItsOwnUpdate) {
     bool destroyed = false;
+    bool aliveAfterRemoval = false;
     int calls = 0;
     auto* node = HookNode::create(&destroyed, [&](HookNode* self) {
         ++calls;
         self->unscheduleAllCallbacks();
         self->removeFromParentAndCleanup(true);
+        // The rest of its own update may still use the node.
+        aliveAfterRemoval = !destroyed && self->getParent() == nullptr;
     });
     scene_->addChild(node);
+    frames(1);  // the pool lets go of the new node: only its parent holds it now
     node->scheduleUpdate();
     frames(3);
+    EXPECT_TRUE(aliveAfterRemoval);
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(NodeScheduling, ATimerCanRemoveItsNodeWithCleanup) {
     bool destroyed = false;
+    bool aliveAfterRemoval = false;
     int calls = 0;
     Node* node = action_test::WatchedNode::create(&destroyed);
     scene_->addChild(node);
@@ -90,10 +96,12 @@ TEST_F(NodeScheduling, ATimerCanRemoveItsNodeWithCleanup) {
         [&, node](float) {
             ++calls;
             node->removeFromParentAndCleanup(true);
+            aliveAfterRemoval = !destroyed && node->getParent() == nullptr;
         },
         0.1f, "leave");
     node->schedule([&](float) { calls += 100; }, 0.1f, "after");  // later in the same walk
     frames(20);
+    EXPECT_TRUE(aliveAfterRemoval);
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(calls, 1);
 }

@@ -14,6 +14,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/res/file_utils.h"
 
 namespace fs = std::filesystem;
 using engine::UserDefault;
@@ -176,6 +177,16 @@ TEST_F(UserDefaultTest, AWriteThatFailsIsKeptLoggedOnceAndWrittenByTheNextFlush)
     EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"a", "2"}, {"b", "3"}}));
     ASSERT_EQ(storeLogs().size(), 2u);
     EXPECT_NE(storeLogs()[1].find("written again"), std::string::npos) << storeLogs()[1];
+}
+
+TEST_F(UserDefaultTest, WithoutAPathTheStoreLivesInTheWritableDirectory) {
+    UserDefault::reset();
+    engine::FileUtils::getInstance()->setWritablePath((dir_ / "data").string());
+    UserDefault::setStorePath("");
+    UserDefault::getInstance()->setStringForKey("k", "v");
+    EXPECT_EQ(UserDefault::getStorePath(), (dir_ / "data" / "UserDefault.sqlite").string());
+    EXPECT_EQ(rawRows(dir_ / "data" / "UserDefault.sqlite"), (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
+    engine::FileUtils::reset();
 }
 
 TEST_F(UserDefaultTest, SetsAndFlushesAreTraced) {
