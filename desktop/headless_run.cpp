@@ -122,7 +122,8 @@ int runHeadless(const Options& options) {
 
     if (options.stats) {
         engine::render::DrawStats stats = renderer.stats();
-        std::fprintf(stderr, "headless: %llu frames in %.3f s (%.0f frames/s); last frame %u draw calls, %u quads\n",
+        std::fprintf(stderr, "headless: %llu frames in %.3f s (%.0f frames/s); last frame %u texture runs (before any "
+                     "atlas), %u quads\n",
                      static_cast<unsigned long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0,
                      stats.drawCalls, stats.quads);
     }

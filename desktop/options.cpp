@@ -63,11 +63,11 @@ std::string usageText() {
            "  --frames N            run N steps of 1/60 s, then save as on leaving the app and end\n"
            "  --seed S              seed every generator that is otherwise seeded from the clock\n"
            "  --data-dir DIR        writable directory (default $XDG_DATA_HOME/wallhoppers)\n"
-           "  --tap F[:X,Y]         a touch that begins and ends at step F at design point X,Y\n"
+           "  --tap F[:X,Y]         (headless) a touch that begins and ends at step F at design point X,Y\n"
            "                        (default: the visible centre); repeatable\n"
-           "  --dump-scene F[,F..]  write the scene graph after each listed step as a JSON line\n"
-           "  --dump-file PATH      where --dump-scene writes (default: standard output)\n"
-           "  --events-file PATH    one JSON line per sound, music, bridge call, analytics report,\n"
+           "  --dump-scene F[,F..]  (headless) write the scene graph after each listed step as a JSON line\n"
+           "  --dump-file PATH      (headless) where --dump-scene writes (default: standard output)\n"
+           "  --events-file PATH    (headless) one JSON line per sound, music, bridge call, analytics report,\n"
            "                        log line and settings-store write or flush\n"
            "  --window WxH          window or headless frame size in pixels (default 600x900)\n"
            "  --screenshot FILE     write the frame after the last step to FILE (PNG)\n"
@@ -160,6 +160,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             *error = "unknown option '" + arg + "' (see --help)";
             return false;
         }
+    }
+    // The window is driven by a person; scripted taps and recordings belong to headless runs.
+    if (!options->headless &&
+        (!options->taps.empty() || !options->dumpFrames.empty() || !options->dumpFile.empty() || !options->eventsFile.empty())) {
+        *error = "--tap, --dump-scene, --dump-file and --events-file need --headless";
+        return false;
     }
     return true;
 }

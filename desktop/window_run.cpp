@@ -101,16 +101,19 @@ int runWindowed(const Options& options) {
         last = frameStart;
         int taken = 0;
         while (pending >= kStep && taken < kMaxStepsPerFrame && (!options.frames || steps < *options.frames)) {
+            // In the background the game does not advance, so those steps do not count for --frames.
+            bool advances = director->isAnimating();
             director->mainLoop(static_cast<float>(kStep), false);
             pending -= kStep;
             ++taken;
-            ++steps;
+            if (advances) ++steps;
         }
         if (taken == kMaxStepsPerFrame) pending = std::min(pending, kStep);
 
         int width = 0, height = 0;
         view->getDrawableSize(&width, &height);
         renderer->setTargetSize(width, height);
+        renderer->setViewport(view->getPresentRect(engine::Size(float(width), float(height))));
         director->drawScene();
         ++drawn;
 
@@ -128,6 +131,7 @@ int runWindowed(const Options& options) {
         int width = 0, height = 0;
         view->getDrawableSize(&width, &height);
         renderer->setTargetSize(width, height);
+        renderer->setViewport(view->getPresentRect(engine::Size(float(width), float(height))));
         engine::render::CommandList list;
         director->buildCommandList(list);
         renderer->render(list, director->getVisibleOrigin(), director->getVisibleSize(), director->getClearColor());

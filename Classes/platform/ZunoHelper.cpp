@@ -62,7 +62,7 @@ void ZunoHelper::httpCompleted(HttpClient* client, HttpResponse* response) {
         engine::log("Log:response =null,plase check it.");
         return;
     }
-    engine::log("ZunoHelper: device report answered (code %ld)", response->getResponseCode());
+    engine::log("ZunoHelper: device report request finished (code %ld)", response->getResponseCode());
     if (response->isSucceed()) return;
     engine::log("ERROR BUFFER:%s", client ? client->lastError().c_str() : response->getErrorBuffer().c_str());
 }

@@ -90,10 +90,30 @@ Rect GLView::getViewportRect() const {
     return Rect((frameSize_.width - w) / 2, (frameSize_.height - h) / 2, w, h);
 }
 
-Vec2 GLView::frameToDesign(const Vec2& framePixel) const {
+void GLView::setPresentationSize(float width, float height) {
+    presentationSize_ = width > 0 && height > 0 ? Size(width, height) : Size();
+}
+
+Size GLView::getPresentationSize() const {
+    return presentationSize_.width > 0 ? presentationSize_ : frameSize_;
+}
+
+Rect GLView::getPresentRect(const Size& target) const {
+    if (frameSize_.width <= 0 || frameSize_.height <= 0) return Rect(0, 0, target.width, target.height);
+    float scale = std::min(target.width / frameSize_.width, target.height / frameSize_.height);
+    float w = frameSize_.width * scale, h = frameSize_.height * scale;
+    return Rect((target.width - w) / 2, (target.height - h) / 2, w, h);
+}
+
+Vec2 GLView::frameToDesign(const Vec2& windowPixel) const {
+    // Window pixel -> frame pixel through the presentation, then frame -> design.
+    Size window = getPresentationSize();
+    Rect shown = getPresentRect(window);
+    float toFrame = shown.size.width > 0 ? frameSize_.width / shown.size.width : 1;
+    float yUpInWindow = window.height - windowPixel.y;
+    Vec2 framePixel((windowPixel.x - shown.origin.x) * toFrame, (yUpInWindow - shown.origin.y) * toFrame);
     Rect viewport = getViewportRect();
-    float yUp = frameSize_.height - framePixel.y;
-    return Vec2((framePixel.x - viewport.origin.x) / scaleX_, (yUp - viewport.origin.y) / scaleY_);
+    return Vec2((framePixel.x - viewport.origin.x) / scaleX_, (framePixel.y - viewport.origin.y) / scaleY_);
 }
 
 }  // namespace engine

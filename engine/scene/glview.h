@@ -48,8 +48,17 @@ public:
     float getScaleY() const { return scaleY_; }
     // The frame rectangle (pixels, y up from the frame's bottom-left) the design area maps to.
     Rect getViewportRect() const;
-    // A frame pixel (y down from the top-left) to design points (y up).
-    Vec2 frameToDesign(const Vec2& framePixel) const;
+
+    // Where the frame is shown: a window can be resized without laying the game out again; the
+    // frame is then drawn scaled to fit the window, centred, with bars. Zero (the default) means
+    // the window is the frame.
+    void setPresentationSize(float width, float height);
+    Size getPresentationSize() const;
+    // The rectangle (pixels, y up) that the frame takes in a target of `target` pixels with the
+    // presentation's shape (a drawable can have more pixels than the window).
+    Rect getPresentRect(const Size& target) const;
+    // A window pixel (y down from the top-left of the presentation) to design points (y up).
+    Vec2 frameToDesign(const Vec2& windowPixel) const;
 
     const std::string& getTitle() const { return title_; }
     virtual bool isOpenGLReady() { return true; }
@@ -66,6 +75,7 @@ private:
 
     std::string title_;
     Size frameSize_;
+    Size presentationSize_;
     Size designSize_;
     ResolutionPolicy policy_ = ResolutionPolicy::NO_BORDER;
     bool designSet_ = false;

@@ -19,7 +19,20 @@ struct WindowCase {
     const char* label;
     std::vector<std::string> extraArgs;
     int expectWidth, expectHeight;
+    int gameWidth = 0;  // the width the game is laid out for, when the window is wider than 2:3
 };
+
+// The columns [x, x + width) of a picture.
+Picture columns(const Picture& picture, int x, int width) {
+    Picture part;
+    part.width = width;
+    part.height = picture.height;
+    for (int row = 0; row < picture.height; ++row) {
+        auto begin = picture.pixels.begin() + (size_t(row) * picture.width + x) * 4;
+        part.pixels.insert(part.pixels.end(), begin, begin + size_t(width) * 4);
+    }
+    return part;
+}
 
 class RealWindow : public ::testing::TestWithParam<WindowCase> {};
 
@@ -45,10 +58,19 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
     ASSERT_EQ(stat(dir.file("data/UserDefault.sqlite").c_str(), &info), 0) << "nothing was saved on the way out";
     EXPECT_GT(info.st_size, 0);
 
-    Picture shot;
-    ASSERT_TRUE(shot.load(dir.file("window.png")));
-    ASSERT_EQ(shot.width, c.expectWidth);
-    ASSERT_EQ(shot.height, c.expectHeight);
+    Picture window;
+    ASSERT_TRUE(window.load(dir.file("window.png")));
+    ASSERT_EQ(window.width, c.expectWidth);
+    ASSERT_EQ(window.height, c.expectHeight);
+    // A landscape window shows the portrait game in the middle, black bars beside it.
+    int gameWidth = c.gameWidth > 0 ? c.gameWidth : window.width;
+    int bar = (window.width - gameWidth) / 2;
+    for (int y = 0; bar > 0 && y < window.height; y += 50) {
+        for (int x : {0, bar - 2, window.width - bar + 1, window.width - 1}) {
+            EXPECT_EQ(distance(window.at(x, y), Rgb{0, 0, 0}), 0) << "bar pixel " << x << "," << y;
+        }
+    }
+    Picture shot = bar > 0 ? columns(window, bar, gameWidth) : window;
     // At step 120 the splash picture is still alone at the visible centre.
     Picture splash;
     ASSERT_TRUE(splash.load(std::string(kResources) + "/res/zuno.png"));
@@ -66,7 +88,8 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,
                          ::testing::Values(WindowCase{"firstStart", {}, 600, 900},
-                                           WindowCase{"sizeGiven", {"--window", "480x800"}, 480, 800}),
+                                           WindowCase{"sizeGiven", {"--window", "480x800"}, 480, 800},
+                                           WindowCase{"landscape", {"--window", "1200x600"}, 1200, 600, 400}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -69,6 +69,7 @@ namespace desktop {
     X(PFNGLUNIFORM4FPROC, Uniform4f, glUniform4f)                            \
     X(PFNGLUSEPROGRAMPROC, UseProgram, glUseProgram)                         \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, glVertexAttribPointer) \
+    X(PFNGLSCISSORPROC, Scissor, glScissor)                                  \
     X(PFNGLVIEWPORTPROC, Viewport, glViewport)
 
 // One table per context. Call as gl.DrawElements(...).

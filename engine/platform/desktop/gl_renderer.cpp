@@ -1,6 +1,7 @@
 // The batched sprite renderer: command list -> vertices and draw runs -> GL calls.
 #include "engine/platform/desktop/gl_renderer.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "engine/base/log.h"
@@ -66,16 +67,32 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
     stats_ = render::DrawStats();
     buildOps(list);
 
-    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_CULL_FACE);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.StencilMask(0xFF);
     gl_.ClearStencil(0);
+
+    // Bars around a picture that does not fill the target, then everything else kept inside it.
+    int x = 0, y = 0, w = targetWidth_, h = targetHeight_;
+    bool boxed = viewport_.size.width >= 1 && viewport_.size.height >= 1;
+    if (boxed) {
+        x = static_cast<int>(std::lround(viewport_.origin.x));
+        y = static_cast<int>(std::lround(viewport_.origin.y));
+        w = static_cast<int>(std::lround(viewport_.size.width));
+        h = static_cast<int>(std::lround(viewport_.size.height));
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ClearColor(0, 0, 0, 1);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(x, y, w, h);
+    }
+    gl_.Viewport(x, y, w, h);
     gl_.ClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!vertices_.empty()) execute(visibleOrigin, visibleSize);
+    if (boxed) gl_.Disable(GL_SCISSOR_TEST);
 }
 
 void GLRenderer::buildOps(const render::CommandList& list) {

@@ -22,8 +22,12 @@ public:
     static std::unique_ptr<GLRenderer> create(const GLFunctions& gl);
     ~GLRenderer() override;
 
-    // The drawable's size in pixels; the visible rectangle is stretched over all of it.
+    // The drawable's size in pixels; the visible rectangle is stretched over all of it unless a
+    // viewport is set.
     void setTargetSize(int width, int height);
+    // Where in the target the picture goes (pixels, y up); the rest is cleared to black. An empty
+    // rectangle means the whole target.
+    void setViewport(const Rect& pixels) { viewport_ = pixels; }
     int targetWidth() const { return targetWidth_; }
     int targetHeight() const { return targetHeight_; }
 
@@ -68,6 +72,7 @@ private:
     GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
     size_t vertexBufferBytes_ = 0;
     int targetWidth_ = 1, targetHeight_ = 1;
+    Rect viewport_;
 
     // Kept between frames: a warm frame allocates nothing.
     std::vector<GLVertex> vertices_;

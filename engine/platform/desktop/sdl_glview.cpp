@@ -1,6 +1,8 @@
 // The SDL window, its GL context and its event pump.
 #include "engine/platform/desktop/sdl_glview.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "engine/base/log.h"
@@ -86,7 +88,16 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
 
     int actualW = width, actualH = height;
     SDL_GetWindowSize(window_, &actualW, &actualH);
-    return initWithRect(title, Rect(0, 0, float(actualW), float(actualH)));
+    if (!initWithRect(title, Rect(0, 0, float(actualW), float(actualH)))) return false;
+    layOutFor(actualW, actualH);
+    return true;
+}
+
+void SdlGLView::layOutFor(int windowWidth, int windowHeight) {
+    float w = float(windowWidth), h = float(windowHeight);
+    if (w <= 0 || h <= 0) return;
+    GLView::setFrameSize(std::min(w, h * kMaxAspect), h);
+    setPresentationSize(w, h);
 }
 
 SdlGLView::~SdlGLView() {
@@ -107,6 +118,8 @@ void SdlGLView::setFrameSize(float width, float height) {
             width = float(w);
             height = float(h);
         }
+        layOutFor(static_cast<int>(width), static_cast<int>(height));
+        return;
     }
     GLView::setFrameSize(width, height);
 }
@@ -120,7 +133,7 @@ void SdlGLView::setFullscreen(bool fullscreen) {
     fullscreen_ = fullscreen;
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (w > 0 && h > 0) GLView::setFrameSize(float(w), float(h));
+    if (w > 0 && h > 0) setPresentationSize(float(w), float(h));
 }
 
 void SdlGLView::getDrawableSize(int* width, int* height) const {
@@ -154,7 +167,7 @@ void SdlGLView::apply(const InputResult& result) {
             if (onFocusGained) onFocusGained();
             break;
         case InputResult::Request::Resized:
-            if (result.width > 0 && result.height > 0) GLView::setFrameSize(float(result.width), float(result.height));
+            if (result.width > 0 && result.height > 0) setPresentationSize(float(result.width), float(result.height));
             break;
     }
 }

@@ -1,6 +1,9 @@
 // The desktop display: an SDL2 window with a GL ES 2.0 context (8-bit stencil for the clipping
 // masks), resizable, full screen on request or with F11. Its events become engine touches and
-// window requests; a resize sets the frame size again so the no-border visible rectangle follows.
+// window requests. The game is laid out once, for the window it opens with but at most 2:3 wide
+// (the first window's shape), so a landscape screen does not crop a portrait game to a strip;
+// later resizes and full screen scale that picture to fit, with bars, since scenes place their
+// nodes when they are built.
 #pragma once
 
 #include <functional>
@@ -33,9 +36,11 @@ public:
 
     ~SdlGLView() override;
 
-    // Resizes the window and the mapping; in full screen, or when WindowOptions fixed the size,
-    // only maps what the window really shows.
+    // Resizes the window and lays the game out for it; in full screen, or when WindowOptions fixed
+    // the size, lays out for what the window really shows.
     void setFrameSize(float width, float height) override;
+    // The widest frame the game is laid out for, as width / height.
+    static constexpr float kMaxAspect = 2.0f / 3.0f;
     bool isOpenGLReady() override { return context_ != nullptr; }
     void swapBuffers() override;
     bool windowShouldClose() override { return closeRequested_; }
@@ -58,6 +63,8 @@ private:
     SdlGLView() = default;
     bool init(const std::string& title, const Rect& frame, const WindowOptions& options);
     void apply(const InputResult& result);
+    // Lays the game out for a window of this size (clamped to kMaxAspect) shown at this size.
+    void layOutFor(int windowWidth, int windowHeight);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext

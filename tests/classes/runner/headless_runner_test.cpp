@@ -53,7 +53,8 @@ TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
                           {{"--dump-scene", "0,5"}, "steps (from 1)"},
                           {{"--window", "10x10"}, "--window wants WxH"},
                           {{"--frames"}, "--frames needs a value"},
-                          {{"--bogus"}, "unknown option '--bogus'"}};
+                          {{"--bogus"}, "unknown option '--bogus'"},
+                          {{"--tap", "5", "--events-file", "e.jsonl"}, "need --headless"}};
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         std::vector<char*> argv{const_cast<char*>("wallhoppers")};
@@ -63,7 +64,7 @@ TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
         EXPECT_FALSE(runner::parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
-    runner::Options ok = parse({"--tap", "12", "--tap", "30:100.5,200", "--dump-scene", "3,1"});
+    runner::Options ok = parse({"--headless", "--tap", "12", "--tap", "30:100.5,200", "--dump-scene", "3,1"});
     ASSERT_EQ(ok.taps.size(), 2u);
     EXPECT_TRUE(ok.taps[0].atCentre);
     EXPECT_FLOAT_EQ(ok.taps[1].x, 100.5f);

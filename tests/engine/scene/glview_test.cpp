@@ -77,6 +77,31 @@ TEST_F(ResolutionPolicies, ResizingTheFrameMovesTheVisibleRectangle) {
     EXPECT_NEAR(director()->getVisibleOrigin().y, 0, 1e-2);
 }
 
+// A window resized after the layout: the frame keeps its visible rectangle and is shown scaled to
+// fit, centred; window pixels map through that picture.
+TEST_F(ResolutionPolicies, APresentationLargerThanTheFrameShowsItScaledWithBars) {
+    GLView* view = GLView::createWithRect("t", engine::Rect(0, 0, 600, 900));
+    view->setDesignResolutionSize(640, 1136, ResolutionPolicy::NO_BORDER);
+    const Vec2 origin = view->getVisibleOrigin();
+    view->setPresentationSize(1600, 900);  // a wide window: bars left and right
+    EXPECT_EQ(view->getVisibleOrigin(), origin);
+    engine::Rect shown = view->getPresentRect(view->getPresentationSize());
+    EXPECT_FLOAT_EQ(shown.origin.x, 500);
+    EXPECT_FLOAT_EQ(shown.size.width, 600);
+    // The drawable of a high-density window has twice the pixels in the same shape.
+    EXPECT_FLOAT_EQ(view->getPresentRect(Size(3200, 1800)).origin.x, 1000);
+    // The picture's top-left corner is the visible rectangle's top-left corner.
+    Vec2 topLeft = view->frameToDesign(Vec2(500, 0));
+    EXPECT_NEAR(topLeft.x, origin.x, 1e-3);
+    EXPECT_NEAR(topLeft.y, origin.y + view->getVisibleSize().height, 1e-3);
+
+    view->setPresentationSize(300, 900);  // narrow: bars above and below, half the scale
+    Vec2 centre = view->frameToDesign(Vec2(150, 450));
+    EXPECT_NEAR(centre.x, 320, 1e-3);
+    EXPECT_NEAR(centre.y, 568, 1e-3);
+    EXPECT_FLOAT_EQ(view->getPresentRect(Size(300, 900)).origin.y, 225);
+}
+
 TEST_F(ResolutionPolicies, TheInstalledFactoryMakesTheViewsUntilRemoved) {
     int made = 0;
     GLView::setFactory([&made](const std::string& title, const engine::Rect& frame) -> GLView* {
