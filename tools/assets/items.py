@@ -106,25 +106,27 @@ BEE_DY = 12.5
 def bee(frame):
     c = Canvas(BEE_W, BEE_H)
     cx, cy = BEE_W / 2.0, BEE_H / 2.0 + BEE_DY
-    flap = [30, 12, -10, -22, -6, 16][frame - 1]
-    for side in (-1, 1):
-        wing = Canvas(BEE_W, BEE_H)
-        wing.ellipse(cx + side * 32, cy - 50, 16, 25, (225, 245, 255, 225), OUTLINE, 2.4)
-        wing.ellipse(cx + side * 29, cy - 54, 5, 12, (255, 255, 255, 200))
-        from PIL import Image
-        rotated = wing.img.rotate(-side * flap, resample=Image.BICUBIC,
-                                  center=((cx + side * 10) * 4, (cy - 30) * 4))
-        c.paste(rotated, 0, 0)
-    # body with stripes kept inside it, then the face
+    # Everything stays within 60 pixels (48 points) of the body's centre: the reach of the deadly disc
+    # less the bird's body radius, so the bird dies when it touches what it sees.
+    flap = [18, 8, -6, -14, -4, 10][frame - 1]
+    # body with stripes kept inside it, then the wings on its back, then the face
     body = []
     for i in range(48):
         a = i * math.pi * 2 / 48
-        body.append((cx + 58 * math.cos(a), cy + 52 * math.sin(a)))
-    c.ellipse(cx, cy, 58, 52, (255, 204, 40))
-    clipped(c, body, lambda t: [t.rounded_rect(cx + dx - 9, cy - 56, cx + dx + 9, cy + 56, 4, (70, 46, 34))
+        body.append((cx + 59 * math.cos(a), cy + 58 * math.sin(a)))
+    c.ellipse(cx, cy, 59, 58, (255, 204, 40))
+    clipped(c, body, lambda t: [t.rounded_rect(cx + dx - 9, cy - 60, cx + dx + 9, cy + 60, 4, (70, 46, 34))
                                 for dx in (-34, 28)])
-    c.d.ellipse(c.box(cx - 58, cy - 52, cx + 58, cy + 52), outline=OUTLINE, width=12)
-    c.polygon([(cx + 55, cy + 6), (cx + 72, cy + 12), (cx + 55, cy + 18)], (60, 40, 30), OUTLINE, 2)
+    c.d.ellipse(c.box(cx - 59, cy - 58, cx + 59, cy + 58), outline=OUTLINE, width=12)
+    c.polygon([(cx + 50, cy + 6), (cx + 59, cy + 11), (cx + 50, cy + 16)], (60, 40, 30), OUTLINE, 2)
+    for side in (-1, 1):
+        wing = Canvas(BEE_W, BEE_H)
+        wing.ellipse(cx + side * 40, cy - 28, 9, 14, (225, 245, 255, 235), OUTLINE, 2.4)
+        wing.ellipse(cx + side * 39, cy - 31, 3, 7, (255, 255, 255, 210))
+        from PIL import Image
+        rotated = wing.img.rotate(-side * flap, resample=Image.BICUBIC,
+                                  center=((cx + side * 34) * 4, (cy - 16) * 4))
+        c.paste(rotated, 0, 0)
     c.ellipse(cx - 10, cy - 10, 12, 13, (255, 255, 255), OUTLINE, 2.2)
     c.ellipse(cx + 18, cy - 10, 12, 13, (255, 255, 255), OUTLINE, 2.2)
     c.circle(cx - 7, cy - 8, 6, OUTLINE)
@@ -136,8 +138,8 @@ def bee(frame):
     c.line([(cx + 30, cy - 28), (cx + 10, cy - 22)], OUTLINE, 3)
     c.arc(cx + 4, cy + 18, 8, 200, 340, OUTLINE, 2.4)
     for side in (-1, 1):
-        c.line([(cx + side * 10, cy - 44), (cx + side * 18, cy - 60)], OUTLINE, 2.4)
-        c.circle(cx + side * 18, cy - 61, 4, OUTLINE)
+        c.line([(cx + side * 8, cy - 44), (cx + side * 14, cy - 52)], OUTLINE, 2.4)
+        c.circle(cx + side * 14, cy - 53, 3.5, OUTLINE)
     c.ellipse(cx + 26, cy + 30, 8, 4, (255, 170, 40))
     return c
 
@@ -152,7 +154,7 @@ LEAF = [(4, 150.5), (-15, -39.5), (2, -148.5), (26, -34.5)]
 def leaf(frame):
     c = Canvas(LEAF_W, LEAF_H)
     # the hit animation bends the tip a little; the outline stays within a few points of the test
-    bend = [0, -4, 3, -2][frame - 1]
+    bend = [0, -2, 1.5, -1][frame - 1]
     tip, left, foot, right = to_px(LEAF_W, LEAF_H, LEAF)
     tip = (tip[0] + bend, tip[1])
     green, dark = (120, 200, 80), (80, 150, 56)
@@ -160,14 +162,15 @@ def leaf(frame):
     c.polygon([tip, right, foot], dark)
     vein = [tip, ((tip[0] + foot[0]) / 2.0 + 2, (tip[1] + foot[1]) / 2.0), foot]
     c.line(vein, (220, 250, 190), 2.4)
-    for t in (0.2, 0.35, 0.5, 0.65, 0.8):
-        y = tip[1] + (foot[1] - tip[1]) * t
-        x = tip[0] + (foot[0] - tip[0]) * t + 1
-        c.line([(x, y), (x - 8, y - 14)], (180, 235, 150), 1.6)
-        c.line([(x, y), (x + 10, y - 16)], (160, 215, 130), 1.6)
+    # side veins, kept inside the outline the bird bounces off
+    def sprigs(t_canvas):
+        for t in (0.2, 0.35, 0.5, 0.65, 0.8):
+            y = tip[1] + (foot[1] - tip[1]) * t
+            x = tip[0] + (foot[0] - tip[0]) * t + 1
+            t_canvas.line([(x, y), (x - 8, y - 14)], (180, 235, 150), 1.6)
+            t_canvas.line([(x, y), (x + 10, y - 16)], (160, 215, 130), 1.6)
+    clipped(c, [tip, left, foot, right], sprigs)
     c.polygon([tip, left, foot, right], None, OUTLINE, 2.4)
-    # stalk below the foot
-    c.line([foot, (foot[0] - 1, LEAF_H - 2)], OUTLINE, 3)
     return c
 
 
@@ -180,10 +183,11 @@ def pen(frame):
     """The pen stands on its bottom edge (anchor (0.5, 0)). Frame 1 is the standing pen whose box
     catches the bird; 2 to 7 squash it, spring it up and settle it."""
     c = Canvas(PEN_W, PEN_H)
-    squash = [0, 8, 14, -10, -6, 3, 0][frame - 1]
+    squash = [0, 8, 14, -1, 0, 3, 0][frame - 1]
     cx = PEN_W / 2.0
     base_top = PEN_H - 20
-    cup_top = 22 + squash
+    # the rim of the standing cup is the top of the box that catches the bird
+    cup_top = 9 + squash
     cup_bot = cup_top + 34
     # spring coil from the base up to the cup
     n = 4
@@ -200,8 +204,9 @@ def pen(frame):
     c.ellipse(cx, cup_top, 42, 3, (150, 50, 50))
     c.star(cx, cup_top + 20, 8, 3.5, (255, 230, 90), OUTLINE, 1.4)
     if frame in (4, 5):
-        for dx in (-30, 0, 30):
-            c.line([(cx + dx, cup_top - 10), (cx + dx * 1.2, cup_top - 22)], (255, 255, 255), 3)
+        # the throw: sparkles on the cup (the box leaves no room above it)
+        for dx in (-26, 26):
+            c.star(cx + dx, cup_top + 16, 5, 2, (255, 255, 255), OUTLINE, 1.2)
     return c
 
 
@@ -215,6 +220,8 @@ def flower(frame):
     c = Canvas(FLOWER, FLOWER)
     cx = cy = FLOWER / 2.0
     grow = [0, 1.5, 3][frame - 1]
+    # a round bed under the petals: the flower is taken when the bird's body touches its rim
+    c.circle(cx, cy, 34, (255, 196, 206), OUTLINE, 2)
     for i in range(6):
         a = math.radians(i * 60 + frame * 10)
         c.ellipse(cx + 20 * math.cos(a), cy + 20 * math.sin(a), 11 + grow * 0.5, 11 + grow * 0.5, (255, 140, 160),
@@ -264,7 +271,7 @@ def halo(frame):
     cx = cy = HALO / 2.0
     c.circle(cx, cy, 30, (255, 250, 200, 70))
     c.circle(cx, cy, 24, (255, 250, 220, 60))
-    c.d.ellipse(c.box(cx - 29, cy - 29, cx + 29, cy + 29), outline=(255, 220, 90, 235), width=14)
+    c.d.ellipse(c.box(cx - 31, cy - 31, cx + 31, cy + 31), outline=(255, 220, 90, 235), width=14)
     for i in range(4):
         a = math.radians(i * 90 + frame * 22.5)
         c.star(cx + 27 * math.cos(a), cy + 27 * math.sin(a), 4.5, 1.8, (255, 255, 255, 230))

@@ -265,8 +265,6 @@ def extra_back(c, skin, name):
         for i in range(4):
             c.polygon([(CX - 20, CY - 28 + i * 6), (CX - 50, CY - 8 + i * 12), (CX - 24, CY - 10 + i * 8)],
                       (150, 60, 160), OUTLINE, 2)
-    elif name == "hood":
-        c.ellipse(CX - 2, CY - 4, R + 6, R + 6, (150, 40, 80), OUTLINE, OW)
     elif name == "nemes":
         c.polygon([(CX - 36, CY - 26), (CX - 50, CY + 30), (CX - 24, CY + 30), (CX + 4, CY - 10)], (250, 210, 80),
                   OUTLINE, OW)
@@ -404,7 +402,7 @@ def extra_front(c, skin, name):
         c.circle(CX, top - 18, 3.5, (230, 180, 60), OUTLINE, 1.5)
 
 
-BACK_EXTRAS = {"spines", "cape", "dorsal", "princess_hair", "witch_hair", "hood"}
+BACK_EXTRAS = {"spines", "cape", "dorsal", "princess_hair", "witch_hair"}
 NEMES_BACK = "nemes"
 
 
@@ -438,7 +436,9 @@ def paint(skin, pose, exploration=False):
         draw_wing(c, s, pose)
     draw_body(c, s)
     if "hood" in extras:
-        # the face opening of the hood
+        # drawn over the body and no larger than it: the hood must not make the bird look bigger
+        # than it hits; then the face opening
+        c.ellipse(CX - 1, CY - 1, R + 1.5, R + 1.5, (150, 40, 80), OUTLINE, OW)
         c.ellipse(CX + 10, CY - 4, 27, 28, s["body"])
     draw_eye(c, s)
     draw_mouth(c, s)
