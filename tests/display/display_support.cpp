@@ -97,6 +97,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, bool keepDisplay,
         }
         // Sanitizer builds of the game: leaks inside system libraries are not ours to report.
         if (!getenv("LSAN_OPTIONS")) setenv("LSAN_OPTIONS", "suppressions=" WALLHOPPERS_DISPLAY_TEST_DIR "/lsan.supp", 1);
+        // The leak checker stops every thread with ptrace at exit; beside the GL driver's threads
+        // its tracer has crashed (seen on CI), failing a run that was fine. These children draw
+        // through the driver; our code's leaks are checked by the in-process tests.
+        std::string asan = getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : "";
+        setenv("ASAN_OPTIONS", (asan + "detect_leaks=0").c_str(), 1);
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "display_support.h"
@@ -40,12 +39,7 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
     ASSERT_TRUE(commandExists("xvfb-run")) << "xvfb-run is missing: install xvfb and xauth (scripts/setup)";
     const WindowCase& c = GetParam();
     TempDir dir;
-    // The leak checker stops every thread with ptrace at exit; with the X server's GL driver threads
-    // still winding down it can crash itself (seen on CI). Leaks in our code are checked by the
-    // headless runs and the in-process tests, so the real-window run goes without it.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-    std::vector<std::string> args = {"env", asanOptions, "xvfb-run", "-a", "-s", "-screen 0 1280x1200x24", kExe, "--frames", "120",
+    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1200x24", kExe, "--frames", "120",
                                      "--data-dir", dir.file("data"), "--resources", kResources, "--mute",
                                      "--screenshot", dir.file("window.png"), "--stats"};
     args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
