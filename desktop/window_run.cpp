@@ -86,6 +86,14 @@ int runWindowed(const Options& options) {
         handler.onEnterForeground();
     };
 
+    // The renderer follows the drawable, and draws the game where the window shows it.
+    int width = 0, height = 0;
+    auto fitRenderer = [&] {
+        view->getDrawableSize(&width, &height);
+        renderer->setTargetSize(width, height);
+        renderer->setViewport(view->getPresentRect(engine::Size(float(width), float(height))));
+    };
+
     uint64_t steps = 0;
     uint64_t drawn = 0;
     double pending = 0;
@@ -110,10 +118,7 @@ int runWindowed(const Options& options) {
         }
         if (taken == kMaxStepsPerFrame) pending = std::min(pending, kStep);
 
-        int width = 0, height = 0;
-        view->getDrawableSize(&width, &height);
-        renderer->setTargetSize(width, height);
-        renderer->setViewport(view->getPresentRect(engine::Size(float(width), float(height))));
+        fitRenderer();
         director->drawScene();
         ++drawn;
 
@@ -128,10 +133,7 @@ int runWindowed(const Options& options) {
     int exitCode = 0;
     if (!options.screenshotFile.empty()) {
         // Drawn again into the back buffer and read before any swap, so it is what the window shows.
-        int width = 0, height = 0;
-        view->getDrawableSize(&width, &height);
-        renderer->setTargetSize(width, height);
-        renderer->setViewport(view->getPresentRect(engine::Size(float(width), float(height))));
+        fitRenderer();
         engine::render::CommandList list;
         director->buildCommandList(list);
         renderer->render(list, director->getVisibleOrigin(), director->getVisibleSize(), director->getClearColor());
