@@ -52,7 +52,8 @@ struct Game {
 void BM_TitleFrame(benchmark::State& state) {
     Game game;
     for (auto _ : state) engine::Director::getInstance()->mainLoop(1.0f / 60);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = game.renderer.stats().drawCalls;
 }
 BENCHMARK(BM_TitleFrame);
@@ -77,7 +78,8 @@ void BM_ClassicRoundFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["climb"] = game.layer->climbHeight;
 }
 BENCHMARK(BM_ClassicRoundFrame);

@@ -14,9 +14,8 @@ bool EventRecorder::open(const std::string& path) {
     }
     traceId_ = engine::trace::addListener(
         [this](const std::string& kind, const engine::trace::Fields& fields) { write(kind, fields.body()); });
-    logId_ = engine::addLogSink([this](const std::string& line) {
-        write("log", engine::trace::Fields().add("text", line).body());
-    });
+    logId_ = engine::addLogSink(
+        [this](const std::string& line) { write("log", engine::trace::Fields().add("text", line).body()); });
     return true;
 }
 

@@ -73,7 +73,8 @@ int runHeadless(const Options& options) {
     LaunchHandler::requestSurfaceAttributes();
     engine::Director* director = engine::Director::getInstance();
     engine::GLView* view = engine::GLView::createWithRect(
-        "My Game", engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
+        "My Game",
+        engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
     director->setOpenGLView(view);
     view->setFrameSize(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight));
     engine::render::NullRenderer renderer;
@@ -98,10 +99,10 @@ int runHeadless(const Options& options) {
         if (recorder) recorder->setFrame(frame);
         auto range = taps.equal_range(frame);
         for (auto it = range.first; it != range.second; ++it) {
-            engine::Vec2 point = it->second.atCentre
-                                     ? director->getVisibleOrigin() + engine::Vec2(director->getVisibleSize().width / 2,
-                                                                                   director->getVisibleSize().height / 2)
-                                     : engine::Vec2(it->second.x, it->second.y);
+            engine::Vec2 point =
+                it->second.atCentre ? director->getVisibleOrigin() + engine::Vec2(director->getVisibleSize().width / 2,
+                                                                                  director->getVisibleSize().height / 2)
+                                    : engine::Vec2(it->second.x, it->second.y);
             director->getEventDispatcher()->queueTouchBegan(touchId, point);
             director->getEventDispatcher()->queueTouchEnded(touchId, point);
             ++touchId;
@@ -122,7 +123,8 @@ int runHeadless(const Options& options) {
 
     if (options.stats) {
         engine::render::DrawStats stats = renderer.stats();
-        std::fprintf(stderr, "headless: %llu frames in %.3f s (%.0f frames/s); last frame %u texture runs (before any "
+        std::fprintf(stderr,
+                     "headless: %llu frames in %.3f s (%.0f frames/s); last frame %u texture runs (before any "
                      "atlas), %u quads\n",
                      static_cast<unsigned long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0,
                      stats.drawCalls, stats.quads);

@@ -162,8 +162,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         }
     }
     // The window is driven by a person; scripted taps and recordings belong to headless runs.
-    if (!options->headless &&
-        (!options->taps.empty() || !options->dumpFrames.empty() || !options->dumpFile.empty() || !options->eventsFile.empty())) {
+    if (!options->headless && (!options->taps.empty() || !options->dumpFrames.empty() || !options->dumpFile.empty() ||
+                               !options->eventsFile.empty())) {
         *error = "--tap, --dump-scene, --dump-file and --events-file need --headless";
         return false;
     }

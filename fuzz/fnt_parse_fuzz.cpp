@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::BMFontConfiguration* font = engine::BMFontConfiguration::createWithString(fnt, "fuzz.fnt");
     if (font) {
         if (font->lineHeight <= 0 || font->glyphCount() == 0) std::abort();
-        for (auto align : {engine::TextHAlignment::LEFT, engine::TextHAlignment::CENTER,
-                           engine::TextHAlignment::RIGHT}) {
+        for (auto align :
+             {engine::TextHAlignment::LEFT, engine::TextHAlignment::CENTER, engine::TextHAlignment::RIGHT}) {
             for (float maxWidth : {0.0f, 1.0f, 50.0f}) {
                 engine::Size box;
                 auto quads = font->layoutText(text, align, maxWidth, &box);

@@ -14,7 +14,6 @@
 
 using namespace engine;
 
-
 Scene* LoadLayer::createScene() {
     Scene* scene = Scene::create();
     scene->addChild(LoadLayer::create());
@@ -57,9 +56,9 @@ bool LoadLayer::init() {
     schedule([this](float dt) { loadUpdate(dt); }, 0.3f, "loadUpdate");
 
     runAction(Sequence::create(DelayTime::create(2.0f), CallFunc::create([]() {
-        Director::getInstance()->replaceScene(
-            TransitionFade::create(0.3f, HelloWorld::createScene(), Color3B(255, 255, 255)));
-    })));
+                                   Director::getInstance()->replaceScene(
+                                       TransitionFade::create(0.3f, HelloWorld::createScene(), Color3B(255, 255, 255)));
+                               })));
     return true;
 }
 

@@ -18,4 +18,3 @@ public:
 private:
     int dots_ = 0;
 };
-

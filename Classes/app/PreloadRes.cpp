@@ -4,10 +4,9 @@
 #include "engine/audio/audio_engine.h"
 
 void PreloadRes::loadRes() {
-    static const char* const kEffects[] = {"button.mp3",        "fail.mp3",          "jump.mp3",  "push.mp3",
-                                           "chongci.mp3",       "coin.mp3",          "collision.mp3",
-                                           "shenchujianci.mp3", "shouhuijianci.mp3", "wudi.mp3",
-                                           "wudizhuangbi.mp3",  "dynamic.mp3"};
+    static const char* const kEffects[] = {"button.mp3",        "fail.mp3", "jump.mp3",         "push.mp3",
+                                           "chongci.mp3",       "coin.mp3", "collision.mp3",    "shenchujianci.mp3",
+                                           "shouhuijianci.mp3", "wudi.mp3", "wudizhuangbi.mp3", "dynamic.mp3"};
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     for (const char* effect : kEffects) audio->preloadEffect(effect);
     audio->preloadBackgroundMusic("bj.mp3");

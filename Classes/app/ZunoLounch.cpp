@@ -29,8 +29,8 @@ bool ZunoLounch::init() {
     addChild(logo, 2);
 
     runAction(Sequence::create(DelayTime::create(2.0f), CallFunc::create([]() {
-        Director::getInstance()->replaceScene(
-            TransitionFade::create(0.3f, LoadLayer::createScene(), Color3B(255, 255, 255)));
-    })));
+                                   Director::getInstance()->replaceScene(
+                                       TransitionFade::create(0.3f, LoadLayer::createScene(), Color3B(255, 255, 255)));
+                               })));
     return true;
 }

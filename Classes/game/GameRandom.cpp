@@ -13,9 +13,7 @@ std::optional<uint64_t>& injected() {
 void GameRandom::setSeedOverride(std::optional<uint64_t> seed) { injected() = seed; }
 std::optional<uint64_t> GameRandom::seedOverride() { return injected(); }
 
-void GameRandom::seedFromClock() {
-    seed(injected() ? *injected() : static_cast<uint64_t>(std::time(nullptr)));
-}
+void GameRandom::seedFromClock() { seed(injected() ? *injected() : static_cast<uint64_t>(std::time(nullptr))); }
 
 void GameRandom::seed(uint64_t value) { state_ = ((value & 0xFFFFFFFFULL) << 16) | 0x330EULL; }
 

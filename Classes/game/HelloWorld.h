@@ -76,9 +76,9 @@ public:
     int leftNextY = 1000, rightNextY = 1200;
     engine::Node* leftPanel = nullptr;
     engine::Node* rightPanel = nullptr;
-    engine::RepeatForever* flapAction = nullptr;   // retained
+    engine::RepeatForever* flapAction = nullptr;      // retained
     engine::Animation* collisionAnimation = nullptr;  // retained
-    engine::Sequence* deathAnimation = nullptr;    // retained
+    engine::Sequence* deathAnimation = nullptr;       // retained
     int climbHeight = 0;
     int score = 0;
     bool isOver = false;

@@ -122,7 +122,8 @@ Node* HelloWorld::readyShow() {
 
     bird->setVisible(false);
     if (Scene* scene = getScene()) {
-        scene->runAction(Sequence::create(DelayTime::create(0.75f), CallFunc::create([this]() { bird->setVisible(true); })));
+        scene->runAction(
+            Sequence::create(DelayTime::create(0.75f), CallFunc::create([this]() { bird->setVisible(true); })));
     }
     return page;
 }

@@ -63,7 +63,8 @@ void HelloWorld::startCommonRound() {
     chaser->setPosition(Vec2(centreX, -2000));
     addChild(chaser, 0, 123);
     chaser->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
-    chaser->runAction(RepeatForever::create(Animate::create(animationFromPattern("bottomBlock%d.png", 6, 0.1f, false))));
+    chaser->runAction(
+        RepeatForever::create(Animate::create(animationFromPattern("bottomBlock%d.png", 6, 0.1f, false))));
 
     isStarted = true;
     addGhost();

@@ -26,8 +26,7 @@ Size visibleSize() { return Director::getInstance()->getVisibleSize(); }
 
 std::string HelloWorld::skinPicture(int set, int number) {
     char name[64];
-    std::snprintf(name, sizeof name, "skinani%d_%d_%d.png", ConfigureReader::getInstance()->getRealSkin(), set,
-                  number);
+    std::snprintf(name, sizeof name, "skinani%d_%d_%d.png", ConfigureReader::getInstance()->getRealSkin(), set, number);
     return name;
 }
 
@@ -128,9 +127,8 @@ bool HelloWorld::init() {
     collisionAnimation->retain();
 
     Animation* death = animationFromPattern("death%d.png", 10, 0.08f, false);
-    deathAnimation = Sequence::create(Animate::create(death), CallFuncN::create([](Node* node) {
-                                          node->removeFromParentAndCleanup(true);
-                                      }));
+    deathAnimation = Sequence::create(Animate::create(death),
+                                      CallFuncN::create([](Node* node) { node->removeFromParentAndCleanup(true); }));
     deathAnimation->retain();
 
     random.seedFromClock();
@@ -178,11 +176,11 @@ bool HelloWorld::init() {
     }
 
     runAction(Sequence::create(DelayTime::create(1.2f), CallFunc::create([this]() {
-        bird->setVisible(true);
-        isReady = true;
-        schedule([this](float dt) { moveLogic(dt); }, 0, "moveLogic");
-        schedule([this](float dt) { motionLogic(dt); }, 0.13f, "motionLogic");
-    })));
+                                   bird->setVisible(true);
+                                   isReady = true;
+                                   schedule([this](float dt) { moveLogic(dt); }, 0, "moveLogic");
+                                   schedule([this](float dt) { motionLogic(dt); }, 0.13f, "motionLogic");
+                               })));
     return true;
 }
 

@@ -24,7 +24,8 @@ Sequence* drop() {
                           {1.0f / 12, -10, 1, 1}};
     std::vector<FiniteTimeAction*> actions{DelayTime::create(0.25f)};
     for (const Step& s : steps) {
-        actions.push_back(Spawn::create(MoveBy::create(s.duration, Vec2(0, s.dy)), ScaleTo::create(s.duration, s.sx, s.sy)));
+        actions.push_back(
+            Spawn::create(MoveBy::create(s.duration, Vec2(0, s.dy)), ScaleTo::create(s.duration, s.sx, s.sy)));
     }
     return Sequence::create(actions);
 }
@@ -39,9 +40,9 @@ Sequence* slide(float direction) {
 }
 
 Sequence* pop() {
-    return Sequence::create({DelayTime::create(1.0f / 6), ScaleTo::create(1.0f / 6, 1.2f), ScaleTo::create(1.0f / 12, 0.85f),
-                             ScaleTo::create(1.0f / 12, 1.1f), ScaleTo::create(1.0f / 12, 0.95f),
-                             ScaleTo::create(1.0f / 12, 1.0f)});
+    return Sequence::create({DelayTime::create(1.0f / 6), ScaleTo::create(1.0f / 6, 1.2f),
+                             ScaleTo::create(1.0f / 12, 0.85f), ScaleTo::create(1.0f / 12, 1.1f),
+                             ScaleTo::create(1.0f / 12, 0.95f), ScaleTo::create(1.0f / 12, 1.0f)});
 }
 
 void addCoinTotal(Node* page, int total, const std::string& name, const Color3B& colour) {

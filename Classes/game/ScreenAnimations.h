@@ -9,7 +9,7 @@
 namespace engine {
 class Node;
 class Sequence;
-}
+}  // namespace engine
 
 namespace screen_animations {
 

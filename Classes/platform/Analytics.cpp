@@ -37,12 +37,8 @@ void RecordingAnalytics::event(const char* id, const char* label) {
     report(op("event").add("id", id).add("label", label));
 }
 
-void RecordingAnalytics::startLevel(const char* level) {
-    report(op("startLevel").add("level", level));
-}
+void RecordingAnalytics::startLevel(const char* level) { report(op("startLevel").add("level", level)); }
 
-void RecordingAnalytics::failLevel(const char* level) {
-    report(op("failLevel").add("level", level));
-}
+void RecordingAnalytics::failLevel(const char* level) { report(op("failLevel").add("level", level)); }
 
 AnalyticsDelegate* AnalyticsDelegate::create() { return engine::createWithInit<AnalyticsDelegate>(); }

@@ -16,9 +16,15 @@ std::string describeArgs(const std::vector<JavaBridge::Arg>& args) {
         if (i) out += ',';
         const auto& arg = args[i];
         switch (arg.kind) {
-            case JavaBridge::Arg::Kind::Int: out += std::to_string(arg.number); break;
-            case JavaBridge::Arg::Kind::Bool: out += arg.number ? "true" : "false"; break;
-            case JavaBridge::Arg::Kind::String: out += engine::trace::quote(arg.text); break;
+            case JavaBridge::Arg::Kind::Int:
+                out += std::to_string(arg.number);
+                break;
+            case JavaBridge::Arg::Kind::Bool:
+                out += arg.number ? "true" : "false";
+                break;
+            case JavaBridge::Arg::Kind::String:
+                out += engine::trace::quote(arg.text);
+                break;
         }
     }
     return out + "]";
@@ -42,21 +48,20 @@ void JavaBridge::setInstance(std::unique_ptr<JavaBridge> bridge) {
     installed() = bridge ? std::move(bridge) : std::unique_ptr<JavaBridge>(new RecordingJavaBridge());
 }
 
-bool RecordingJavaBridge::callStaticVoid(const std::string& cls, const std::string& method,
-                                         const std::string& sig, const std::vector<Arg>& args) {
+bool RecordingJavaBridge::callStaticVoid(const std::string& cls, const std::string& method, const std::string& sig,
+                                         const std::vector<Arg>& args) {
     record(cls, method, sig, args);
     return false;
 }
 
-bool RecordingJavaBridge::callStaticInt(const std::string& cls, const std::string& method,
-                                        const std::string& sig, const std::vector<Arg>& args, int*) {
+bool RecordingJavaBridge::callStaticInt(const std::string& cls, const std::string& method, const std::string& sig,
+                                        const std::vector<Arg>& args, int*) {
     record(cls, method, sig, args);
     return false;
 }
 
-bool RecordingJavaBridge::callStaticString(const std::string& cls, const std::string& method,
-                                           const std::string& sig, const std::vector<Arg>& args,
-                                           std::string*) {
+bool RecordingJavaBridge::callStaticString(const std::string& cls, const std::string& method, const std::string& sig,
+                                           const std::vector<Arg>& args, std::string*) {
     record(cls, method, sig, args);
     return false;
 }

@@ -39,8 +39,7 @@ std::string formEncode(const std::string& text) {
 }  // namespace
 
 std::string ZunoHelper::buildBody(const std::string& identifier) {
-    return "imei=" + formEncode(identifier) + "&ptcode=" + settings::reportProductCode() +
-           "&phoneType=2&clcode=1002";
+    return "imei=" + formEncode(identifier) + "&ptcode=" + settings::reportProductCode() + "&phoneType=2&clcode=1002";
 }
 
 void ZunoHelper::postData() {

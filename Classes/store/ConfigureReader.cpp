@@ -78,9 +78,7 @@ std::string ConfigureReader::peluParseData(const std::string& text) { return ::p
 
 void ConfigureReader::setIntForKey(int value, const char* key) { storeFormatted(key, "%d", value, true); }
 
-void ConfigureReader::setBoolForKey(bool value, const char* key) {
-    storeFormatted(key, "%d", value ? 100 : 200, true);
-}
+void ConfigureReader::setBoolForKey(bool value, const char* key) { storeFormatted(key, "%d", value ? 100 : 200, true); }
 
 void ConfigureReader::setFloatForKey(float value, const char* key) { storeFormatted(key, "%f", value, false); }
 

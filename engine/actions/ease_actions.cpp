@@ -60,13 +60,13 @@ void ActionEase::update(float t) {
     inner_->update(t >= 1 ? 1.0f : ease(t));
 }
 
-#define ENGINE_DEFINE_EASE(NAME)                                                                    \
-    NAME* NAME::create(ActionInterval* action) {                                                    \
-        return buildAction<NAME>([&](NAME& a) { return a.initWithAction(action); });                \
-    }                                                                                               \
-    NAME* NAME::clone() const {                                                                     \
-        ActionInterval* inner = cloneInner(inner_);                                                 \
-        return inner ? create(inner) : nullptr;                                                     \
+#define ENGINE_DEFINE_EASE(NAME)                                                     \
+    NAME* NAME::create(ActionInterval* action) {                                     \
+        return buildAction<NAME>([&](NAME& a) { return a.initWithAction(action); }); \
+    }                                                                                \
+    NAME* NAME::clone() const {                                                      \
+        ActionInterval* inner = cloneInner(inner_);                                  \
+        return inner ? create(inner) : nullptr;                                      \
     }
 
 ENGINE_DEFINE_EASE(EaseSineIn)

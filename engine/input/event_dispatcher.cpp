@@ -264,7 +264,8 @@ void EventDispatcher::dispatchTouch(Event::TouchPhase phase, int id, const Vec2&
                     if (listener->onTouchMoved) listener->onTouchMoved(touch, &event_);
                 } else {
                     listener->unclaim(id);
-                    auto& handler = phase == Event::TouchPhase::ENDED ? listener->onTouchEnded : listener->onTouchCancelled;
+                    auto& handler =
+                        phase == Event::TouchPhase::ENDED ? listener->onTouchEnded : listener->onTouchCancelled;
                     if (handler) handler(touch, &event_);
                 }
             }

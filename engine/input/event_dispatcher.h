@@ -96,8 +96,8 @@ private:
         uint32_t rank;
     };
     struct Candidate {
-        int group;     // 0: fixed below 0, 1: scene graph, 2: fixed above 0
-        int64_t key;   // priority, or minus the drawing rank (topmost first)
+        int group;    // 0: fixed below 0, 1: scene graph, 2: fixed above 0
+        int64_t key;  // priority, or minus the drawing rank (topmost first)
         uint64_t order;
         size_t index;
     };

@@ -59,8 +59,8 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
 }
 
 size_t NotificationCenter::observerCount() const {
-    return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(),
-                                             [](const Observer& o) { return !o.removed; }));
+    return static_cast<size_t>(
+        std::count_if(observers_.begin(), observers_.end(), [](const Observer& o) { return !o.removed; }));
 }
 
 void NotificationCenter::compact() {

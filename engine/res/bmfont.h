@@ -80,7 +80,7 @@ private:
 };
 
 // Free-function form of BMFontConfiguration::layoutText; an empty result and 0 x 0 for a null font.
-std::vector<GlyphQuad> layoutText(const BMFontConfiguration* font, const std::string& utf8,
-                                  TextHAlignment align, float maxLineWidth, Size* outSize);
+std::vector<GlyphQuad> layoutText(const BMFontConfiguration* font, const std::string& utf8, TextHAlignment align,
+                                  float maxLineWidth, Size* outSize);
 
 }  // namespace engine

@@ -121,11 +121,16 @@ private:
             if (semi == std::string::npos || semi - pos_ > 10) return bad("bad entity");
             std::string entity = s_.substr(pos_ + 1, semi - pos_ - 1);
             pos_ = semi + 1;
-            if (entity == "amp") out += '&';
-            else if (entity == "lt") out += '<';
-            else if (entity == "gt") out += '>';
-            else if (entity == "quot") out += '"';
-            else if (entity == "apos") out += '\'';
+            if (entity == "amp")
+                out += '&';
+            else if (entity == "lt")
+                out += '<';
+            else if (entity == "gt")
+                out += '>';
+            else if (entity == "quot")
+                out += '"';
+            else if (entity == "apos")
+                out += '\'';
             else if (entity.size() > 1 && entity[0] == '#') {
                 long code = entity[1] == 'x' ? std::strtol(entity.c_str() + 2, nullptr, 16)
                                              : std::strtol(entity.c_str() + 1, nullptr, 10);
@@ -230,11 +235,15 @@ const Value* Value::find(const std::string& key) const {
 
 std::string Value::asString() const {
     switch (type) {
-        case Type::String: return text;
+        case Type::String:
+            return text;
         case Type::Integer:
-        case Type::Real: return text;
-        case Type::Bool: return number != 0 ? "true" : "false";
-        default: return "";
+        case Type::Real:
+            return text;
+        case Type::Bool:
+            return number != 0 ? "true" : "false";
+        default:
+            return "";
     }
 }
 
@@ -242,13 +251,15 @@ double Value::asNumber(double fallback) const {
     switch (type) {
         case Type::Integer:
         case Type::Real:
-        case Type::Bool: return number;
+        case Type::Bool:
+            return number;
         case Type::String: {
             char* end = nullptr;
             double parsed = std::strtod(text.c_str(), &end);
             return end != text.c_str() ? parsed : fallback;
         }
-        default: return fallback;
+        default:
+            return fallback;
     }
 }
 

@@ -12,7 +12,7 @@ namespace plist {
 struct Value {
     enum class Type { None, String, Integer, Real, Bool, Dict, Array };
     Type type = Type::None;
-    std::string text;  // String (also date and data, kept as text)
+    std::string text;   // String (also date and data, kept as text)
     double number = 0;  // Integer, Real, Bool (0 or 1)
     std::map<std::string, Value> dict;
     std::vector<Value> array;

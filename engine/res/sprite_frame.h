@@ -20,8 +20,8 @@ class Texture2D;
 class SpriteFrame : public Ref {
 public:
     // originalSize {0,0} means untrimmed: the rect's size. A null texture gives an empty frame.
-    static SpriteFrame* create(Texture2D* texture, const Rect& rectInPixels, bool rotated = false,
-                               Vec2 offset = {}, Size originalSize = {});
+    static SpriteFrame* create(Texture2D* texture, const Rect& rectInPixels, bool rotated = false, Vec2 offset = {},
+                               Size originalSize = {});
     ~SpriteFrame() override;
 
     Texture2D* getTexture() const { return texture_; }

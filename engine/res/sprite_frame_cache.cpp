@@ -169,8 +169,7 @@ bool SpriteFrameCache::addSpriteFramesWithString(const std::string& text, const 
         for (const auto& alias : entry.aliases) addSpriteFrame(frame, alias);
     }
     if (skipped > 0) {
-        log("SPRITEFRAME: %s: skipped %d bad frame(s), first \"%s\"", plistPath.c_str(), skipped,
-            firstSkipped.c_str());
+        log("SPRITEFRAME: %s: skipped %d bad frame(s), first \"%s\"", plistPath.c_str(), skipped, firstSkipped.c_str());
     }
     return skipped < int(frames->dict.size()) || frames->dict.empty();
 }

@@ -123,15 +123,19 @@ std::vector<GlyphQuad> BMFontConfiguration::layoutText(const std::string& utf8, 
     Line paragraph;
     for (uint32_t code : decodeUtf8(utf8)) {
         if (code == '\n') {
-            if (maxLineWidth > 0) wrap(*this, paragraph, maxLineWidth, lines);
-            else lines.push_back(paragraph);
+            if (maxLineWidth > 0)
+                wrap(*this, paragraph, maxLineWidth, lines);
+            else
+                lines.push_back(paragraph);
             paragraph.clear();
             continue;
         }
         if (const Glyph* g = glyph(code)) paragraph.push_back(g);
     }
-    if (maxLineWidth > 0) wrap(*this, paragraph, maxLineWidth, lines);
-    else lines.push_back(paragraph);
+    if (maxLineWidth > 0)
+        wrap(*this, paragraph, maxLineWidth, lines);
+    else
+        lines.push_back(paragraph);
 
     std::vector<float> widths;
     widths.reserve(lines.size());

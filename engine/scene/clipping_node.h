@@ -31,7 +31,6 @@ public:
     void visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) override;
     const char* typeName() const override { return "ClippingNode"; }
 
-
 private:
     Node* stencil_ = nullptr;
     bool inverted_ = false;

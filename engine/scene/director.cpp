@@ -24,7 +24,8 @@ void Director::createManagers() {
     scheduler_ = new Scheduler();
     actionManager_ = new ActionManager();
     ActionManager* actions = actionManager_;
-    scheduler_->scheduleUpdate(actions, Scheduler::kPrioritySystem, false, [actions](float dt) { actions->update(dt); });
+    scheduler_->scheduleUpdate(actions, Scheduler::kPrioritySystem, false,
+                               [actions](float dt) { actions->update(dt); });
     eventDispatcher_ = new EventDispatcher();
 }
 

@@ -60,8 +60,12 @@ void GLView::updateScale() {
     float sx = frameSize_.width / designSize_.width;
     float sy = frameSize_.height / designSize_.height;
     switch (policy_) {
-        case ResolutionPolicy::NO_BORDER: scaleX_ = scaleY_ = std::max(sx, sy); break;
-        case ResolutionPolicy::SHOW_ALL: scaleX_ = scaleY_ = std::min(sx, sy); break;
+        case ResolutionPolicy::NO_BORDER:
+            scaleX_ = scaleY_ = std::max(sx, sy);
+            break;
+        case ResolutionPolicy::SHOW_ALL:
+            scaleX_ = scaleY_ = std::min(sx, sy);
+            break;
         case ResolutionPolicy::EXACT_FIT:
             scaleX_ = sx;
             scaleY_ = sy;
@@ -94,9 +98,7 @@ void GLView::setPresentationSize(float width, float height) {
     presentationSize_ = width > 0 && height > 0 ? Size(width, height) : Size();
 }
 
-Size GLView::getPresentationSize() const {
-    return presentationSize_.width > 0 ? presentationSize_ : frameSize_;
-}
+Size GLView::getPresentationSize() const { return presentationSize_.width > 0 ? presentationSize_ : frameSize_; }
 
 Rect GLView::getPresentRect(const Size& target) const {
     if (frameSize_.width <= 0 || frameSize_.height <= 0) return Rect(0, 0, target.width, target.height);

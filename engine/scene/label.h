@@ -41,7 +41,6 @@ public:
     void draw(DrawContext& context, const AffineTransform& nodeToWorld) override;
     const char* typeName() const override { return "Label"; }
 
-
 private:
     void relayout();
 

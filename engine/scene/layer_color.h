@@ -24,7 +24,6 @@ public:
     void draw(DrawContext& context, const AffineTransform& nodeToWorld) override;
     const char* typeName() const override { return "LayerColor"; }
 
-
 private:
     BlendFunc blend_;
 };

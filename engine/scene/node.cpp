@@ -315,8 +315,8 @@ AffineTransform Node::getParentToNodeTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     if (worldDirty_) {
-        world_ = parent_ ? parent_->getNodeToWorldTransform().after(getNodeToParentTransform())
-                         : getNodeToParentTransform();
+        world_ =
+            parent_ ? parent_->getNodeToWorldTransform().after(getNodeToParentTransform()) : getNodeToParentTransform();
         worldDirty_ = false;
     }
     return world_;
@@ -406,9 +406,7 @@ void Node::unschedule(const std::string& key) { scheduler()->unschedule(key, thi
 
 void Node::unscheduleAllCallbacks() { scheduler()->unscheduleAllForTarget(this); }
 
-bool Node::isScheduled(const std::string& key) const {
-    return scheduler()->isScheduled(key, const_cast<Node*>(this));
-}
+bool Node::isScheduled(const std::string& key) const { return scheduler()->isScheduled(key, const_cast<Node*>(this)); }
 
 void Node::pause() {
     paused_ = true;

@@ -121,7 +121,9 @@ void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool f
         std::swap(uv[0], uv[2]);
         std::swap(uv[1], uv[3]);
     }
-    const Vec2 corners[4] = {origin, {origin.x + size.width, origin.y}, {origin.x, origin.y + size.height},
+    const Vec2 corners[4] = {origin,
+                             {origin.x + size.width, origin.y},
+                             {origin.x, origin.y + size.height},
                              {origin.x + size.width, origin.y + size.height}};
     out.texture = frame.getTexture();
     render::setQuadVertices(out, nodeToWorld, corners, uv, color, opacity);

@@ -60,7 +60,6 @@ public:
                           const AffineTransform& nodeToWorld, const Color3B& color, uint8_t opacity,
                           render::QuadCommand& out);
 
-
 private:
     SpriteFrame* frame_ = nullptr;
     bool flippedX_ = false;

@@ -31,8 +31,8 @@ void Scheduler::detach(void* target, TargetState*& state) {
     needsCompaction_ = true;
 }
 
-void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay,
-                         bool paused, const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
+                         const std::string& key) {
     if (!callback || !target) {
         log("SCHEDULER: schedule of \"%s\" without a callback or target", key.c_str());
         return;
@@ -203,12 +203,12 @@ void Scheduler::compact() {
                    updates_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& t) { return !t.state; }),
                   timers_.end());
-    pendingUpdates_.erase(std::remove_if(pendingUpdates_.begin(), pendingUpdates_.end(),
-                                         [](const UpdateEntry& e) { return !e.state; }),
-                          pendingUpdates_.end());
-    pendingTimers_.erase(std::remove_if(pendingTimers_.begin(), pendingTimers_.end(),
-                                        [](const TimerEntry& t) { return !t.state; }),
-                         pendingTimers_.end());
+    pendingUpdates_.erase(
+        std::remove_if(pendingUpdates_.begin(), pendingUpdates_.end(), [](const UpdateEntry& e) { return !e.state; }),
+        pendingUpdates_.end());
+    pendingTimers_.erase(
+        std::remove_if(pendingTimers_.begin(), pendingTimers_.end(), [](const TimerEntry& t) { return !t.state; }),
+        pendingTimers_.end());
 }
 
 void Scheduler::runOnMainThread(std::function<void()> function) { mainThread_.post(std::move(function)); }

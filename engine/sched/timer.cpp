@@ -6,10 +6,7 @@
 namespace engine {
 
 TimerClock::TimerClock(float interval, unsigned repeat, float delay)
-    : interval_(interval > 0 ? interval : 0),
-      delay_(delay > 0 ? delay : 0),
-      repeat_(repeat),
-      useDelay_(delay > 0) {}
+    : interval_(interval > 0 ? interval : 0), delay_(delay > 0 ? delay : 0), repeat_(repeat), useDelay_(delay > 0) {}
 
 bool TimerClock::advance(float dt, float* firedElapsed) {
     if (finished_) return false;

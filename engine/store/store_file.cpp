@@ -65,8 +65,8 @@ Outcome check(sqlite3* db, std::string& why) {
 
 Outcome tableExists(sqlite3* db, bool& exists, std::string& why) {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &stmt,
-                                nullptr);
+    int rc =
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
         exists = rc == SQLITE_ROW;
@@ -168,8 +168,8 @@ sqlite3* open(const std::string& path, Rows& rows) {
     if (outcome == Outcome::Damaged) {
         std::string target;
         if (!moveAside(path, target)) {
-            log("STORE: %s is damaged (%s) and could not be moved aside; settings kept in memory only",
-                path.c_str(), why.c_str());
+            log("STORE: %s is damaged (%s) and could not be moved aside; settings kept in memory only", path.c_str(),
+                why.c_str());
             return nullptr;
         }
         log("STORE: %s is damaged (%s), renamed to %s", path.c_str(), why.c_str(), target.c_str());
@@ -187,8 +187,8 @@ bool commit(sqlite3* db, const Changes& changes, std::string& error) {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool ok = run(db, "BEGIN IMMEDIATE") == SQLITE_OK &&
-              sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &upsert,
-                                 nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &upsert, nullptr) ==
+                  SQLITE_OK &&
               sqlite3_prepare_v2(db, "DELETE FROM kv WHERE key = ?1", -1, &erase, nullptr) == SQLITE_OK;
     for (auto it = changes.begin(); ok && it != changes.end(); ++it) {
         const std::string& key = it->first;
@@ -197,8 +197,8 @@ bool commit(sqlite3* db, const Changes& changes, std::string& error) {
         ok = sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK;
         if (ok && it->second) {
             const std::string& value = *it->second;
-            ok = sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
-                 SQLITE_OK;
+            ok =
+                sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
         }
         ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
     }

@@ -116,8 +116,7 @@ bool UserDefault::commitPending() {
     std::string error;
     if (!store_file::commit(db_, pending_, error)) {
         if (!failing_) {
-            log("STORE: write to %s failed (%s); changes kept in memory and retried", path_.c_str(),
-                error.c_str());
+            log("STORE: write to %s failed (%s); changes kept in memory and retried", path_.c_str(), error.c_str());
         }
         failing_ = true;
         return false;

@@ -177,8 +177,10 @@ void Button::setPressed(bool pressed) {
 
 void Button::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     SpriteFrame* frame = normal_;
-    if (!enabled_ && disabled_) frame = disabled_;
-    else if (pressed_ && pressedFrame_) frame = pressedFrame_;
+    if (!enabled_ && disabled_)
+        frame = disabled_;
+    else if (pressed_ && pressedFrame_)
+        frame = pressedFrame_;
     if (!frame || !frame->getTexture()) return;
     render::QuadCommand& quad = context.list.addQuad(context.globalZFor(getGlobalZOrder()));
     // Pressed and disabled pictures are stretched over the normal picture's box.

@@ -62,7 +62,6 @@ public:
     void draw(DrawContext& context, const AffineTransform& nodeToWorld) override;
     const char* typeName() const override { return "Button"; }
 
-
 private:
     bool onTouchBegan(Touch* touch, Event* event);
     void onTouchMoved(Touch* touch, Event* event);

@@ -55,19 +55,19 @@ TEST_P(Clipping, ContentShowsOnlyWhereTheMaskLetsIt) {
     EXPECT_EQ(stats().stencilGroups, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, Clipping,
-    ::testing::Values(ClipCase{"alphaMask", false, 0.5f, true, false, false},
-                      ClipCase{"invertedAlphaMask", true, 0.5f, false, true, true},
-                      ClipCase{"wholeQuad", false, 1.0f, true, true, false},
-                      ClipCase{"invertedWholeQuad", true, 1.0f, false, false, true}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Masks, Clipping,
+                         ::testing::Values(ClipCase{"alphaMask", false, 0.5f, true, false, false},
+                                           ClipCase{"invertedAlphaMask", true, 0.5f, false, true, true},
+                                           ClipCase{"wholeQuad", false, 1.0f, true, true, false},
+                                           ClipCase{"invertedWholeQuad", true, 1.0f, false, false, true}),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) { return info.param.label; });
 
 TEST_F(CaptureTest, NestedClippingShowsOnlyWhatEveryMaskAllows) {
     // Outer mask: x in [0, 120); inner mask: x in [80, 200), inverted in the second pass.
     for (bool innerInverted : {false, true}) {
         scene->removeAllChildren();
-        auto* outer = engine::ClippingNode::create(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 120, 200));
+        auto* outer =
+            engine::ClippingNode::create(engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 120, 200));
         auto* innerStencil = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 120, 200);
         innerStencil->setPosition(80, 0);
         auto* inner = engine::ClippingNode::create(innerStencil);

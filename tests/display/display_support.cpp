@@ -96,7 +96,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, bool keepDisplay,
             unsetenv("WAYLAND_DISPLAY");
         }
         // Sanitizer builds of the game: leaks inside system libraries are not ours to report.
-        if (!getenv("LSAN_OPTIONS")) setenv("LSAN_OPTIONS", "suppressions=" WALLHOPPERS_DISPLAY_TEST_DIR "/lsan.supp", 1);
+        if (!getenv("LSAN_OPTIONS"))
+            setenv("LSAN_OPTIONS", "suppressions=" WALLHOPPERS_DISPLAY_TEST_DIR "/lsan.supp", 1);
         // The leak checker stops every thread with ptrace at exit; beside the GL driver's threads
         // its tracer has crashed (seen on CI), failing a run that was fine. These children draw
         // through the driver; our code's leaks are checked by the in-process tests.
@@ -134,8 +135,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, bool keepDisplay,
         result.output += "\n[killed after " + std::to_string(timeoutSeconds) + " s]\n";
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
@@ -241,7 +241,8 @@ void collect(const ModelNode& node, std::vector<const ModelNode*>& order) {
     for (; i < node.children.size(); ++i) collect(node.children[i], order);
 }
 
-const ModelNode* find(const ModelNode& node, bool (*match)(const ModelNode&, const std::string&), const std::string& key) {
+const ModelNode* find(const ModelNode& node, bool (*match)(const ModelNode&, const std::string&),
+                      const std::string& key) {
     if (!node.shown) return nullptr;
     if (match(node, key)) return &node;
     for (const ModelNode& child : node.children) {
@@ -278,15 +279,18 @@ bool SceneModel::parse(const std::string& jsonLine, std::string* error) {
 }
 
 const ModelNode* SceneModel::findByTexture(const std::string& picture) const {
-    return find(root_, [](const ModelNode& n, const std::string& key) { return n.texture == key; }, picture);
+    return find(
+        root_, [](const ModelNode& n, const std::string& key) { return n.texture == key; }, picture);
 }
 
 const ModelNode* SceneModel::findByName(const std::string& name) const {
-    return find(root_, [](const ModelNode& n, const std::string& key) { return n.name == key; }, name);
+    return find(
+        root_, [](const ModelNode& n, const std::string& key) { return n.name == key; }, name);
 }
 
 const ModelNode* SceneModel::findByType(const std::string& type) const {
-    return find(root_, [](const ModelNode& n, const std::string& key) { return n.type == key; }, type);
+    return find(
+        root_, [](const ModelNode& n, const std::string& key) { return n.type == key; }, type);
 }
 
 bool SceneModel::coveredAfter(const ModelNode& node, const engine::Vec2& design) const {
@@ -363,8 +367,8 @@ PictureCheck checkPictureOnScreen(const Picture& screenshot, const Viewport& vie
                 if (check.mismatched == 0) {
                     char buffer[256];
                     std::snprintf(buffer, sizeof buffer,
-                                  "texel (%d,%d) at pixel (%d,%d): expected (%d,%d,%d), got (%d,%d,%d)", tx, ty, px,
-                                  py, expected.r, expected.g, expected.b, got.r, got.g, got.b);
+                                  "texel (%d,%d) at pixel (%d,%d): expected (%d,%d,%d), got (%d,%d,%d)", tx, ty, px, py,
+                                  expected.r, expected.g, expected.b, got.r, got.g, got.b);
                     check.firstMismatch = buffer;
                 }
                 ++check.mismatched;

@@ -42,7 +42,7 @@ private:
 };
 
 struct ProcessResult {
-    int exitCode = -1;  // -1: did not run or was killed
+    int exitCode = -1;   // -1: did not run or was killed
     std::string output;  // stdout and stderr together
 };
 // Runs argv[0] (a path, or a name looked up in PATH) with DISPLAY and WAYLAND_DISPLAY removed

@@ -35,10 +35,16 @@ struct Shot {
 ::testing::AssertionResult shoot(uint64_t frames, int w, int h, Shot* shot, const std::string& extraDumps = "") {
     TempDir dir;
     std::string dumps = std::to_string(frames) + extraDumps;
-    ProcessResult run = runProcess({kExe, "--headless", "--frames", std::to_string(frames), "--window",
-                                    std::to_string(w) + "x" + std::to_string(h), "--screenshot", dir.file("shot.png"),
-                                    "--dump-scene", dumps, "--dump-file", dir.file("dump.jsonl"), "--data-dir",
-                                    dir.file("data"), "--resources", kResources, "--seed", "7", "--mute", "--stats"});
+    ProcessResult run = runProcess({kExe,           "--headless",
+                                    "--frames",     std::to_string(frames),
+                                    "--window",     std::to_string(w) + "x" + std::to_string(h),
+                                    "--screenshot", dir.file("shot.png"),
+                                    "--dump-scene", dumps,
+                                    "--dump-file",  dir.file("dump.jsonl"),
+                                    "--data-dir",   dir.file("data"),
+                                    "--resources",  kResources,
+                                    "--seed",       "7",
+                                    "--mute",       "--stats"});
     shot->output = run.output;
     if (run.exitCode != 0) {
         return ::testing::AssertionFailure() << "wallhoppers exited with " << run.exitCode << ":\n" << run.output;
@@ -75,7 +81,8 @@ void expectAt(const ModelNode* node, float x, float y, const char* what) {
 
 // Share of the pixels in a design-space box within `tolerance` of `color`.
 double shareNear(const Shot& shot, float minX, float minY, float maxX, float maxY, Rgb color, int tolerance) {
-    engine::Vec2 a = shot.viewport.toPixel(engine::Vec2(minX, maxY)), b = shot.viewport.toPixel(engine::Vec2(maxX, minY));
+    engine::Vec2 a = shot.viewport.toPixel(engine::Vec2(minX, maxY)),
+                 b = shot.viewport.toPixel(engine::Vec2(maxX, minY));
     int near = 0, total = 0;
     for (int y = std::max(0, int(a.y)); y < std::min(shot.screenshot.height, int(b.y)); ++y) {
         for (int x = std::max(0, int(a.x)); x < std::min(shot.screenshot.width, int(b.x)); ++x) {
@@ -99,7 +106,8 @@ TEST_P(GameScreens, SplashShowsItsPictureAtTheVisibleCentreOnBlack) {
     const ModelNode* splash = shot.model.findByTexture("zuno.png");
     expectAt(splash, centre.x, centre.y, "the splash picture");
     expectDrawn(shot, splash, "zuno.png");
-    for (Rgb corner : {shot.screenshot.at(1, 1), shot.screenshot.at(shot.screenshot.width - 2, shot.screenshot.height - 2)}) {
+    for (Rgb corner :
+         {shot.screenshot.at(1, 1), shot.screenshot.at(shot.screenshot.width - 2, shot.screenshot.height - 2)}) {
         EXPECT_LE(distance(corner, Rgb{0, 0, 0}), 2) << "the clear colour around the splash";
     }
 }
@@ -201,9 +209,10 @@ TEST(GameScreenshot, TheTitleNeedsAHandfulOfDrawCalls) {
     unsigned draws = 0, quads = 0, groups = 0, pages = 0;
     size_t at = shot.output.find("screenshot: ");
     ASSERT_NE(at, std::string::npos) << shot.output;
-    ASSERT_EQ(std::sscanf(shot.output.c_str() + at, "screenshot: %u draw calls, %u quads, %u clipping groups, %u atlas pages",
-                          &draws, &quads, &groups, &pages),
-              4);
+    ASSERT_EQ(
+        std::sscanf(shot.output.c_str() + at, "screenshot: %u draw calls, %u quads, %u clipping groups, %u atlas pages",
+                    &draws, &quads, &groups, &pages),
+        4);
     EXPECT_GE(quads, 20u) << "the title has its logo, label, buttons, walls, line and bird";
     EXPECT_LE(draws, 8u) << quads << " quads";
 }
@@ -212,9 +221,9 @@ TEST(GameScreenshot, WithoutOffscreenGLTheRunFailsLoudly) {
     // The surfaceless platform is found through Mesa's EGL vendor file; hiding every vendor
     // leaves EGL without a driver.
     TempDir dir;
-    ProcessResult run = runProcess({"env", "__EGL_VENDOR_LIBRARY_DIRS=" + dir.path(), kExe, "--headless", "--frames", "1",
-                                    "--screenshot", dir.file("shot.png"), "--data-dir", dir.file("data"),
-                                    "--resources", kResources});
+    ProcessResult run =
+        runProcess({"env", "__EGL_VENDOR_LIBRARY_DIRS=" + dir.path(), kExe, "--headless", "--frames", "1",
+                    "--screenshot", dir.file("shot.png"), "--data-dir", dir.file("data"), "--resources", kResources});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("EGL: "), std::string::npos) << run.output;
     Picture none;

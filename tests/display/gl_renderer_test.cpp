@@ -31,7 +31,7 @@ engine::Sprite* spriteAt(engine::Texture2D* texture, float x, float y, float dra
 
 struct OrientationCase {
     const char* label;
-    int side;         // 16 goes to an atlas page, 1100 gets its own texture
+    int side;  // 16 goes to an atlas page, 1100 gets its own texture
     bool flippedX;
     bool flippedY;
 };
@@ -67,13 +67,13 @@ TEST_P(TextureOrientation, QuadrantsLandWhereThePictureHasThem) {
     EXPECT_EQ(textures.pageCount(), packed ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtlasAndOwnTexture, TextureOrientation,
-    ::testing::Values(OrientationCase{"packed", 16, false, false}, OrientationCase{"packedFlippedX", 16, true, false},
-                      OrientationCase{"packedFlippedY", 16, false, true},
-                      OrientationCase{"ownTexture", 1100, false, false},
-                      OrientationCase{"ownTextureFlippedX", 1100, true, false}),
-    [](const ::testing::TestParamInfo<OrientationCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(AtlasAndOwnTexture, TextureOrientation,
+                         ::testing::Values(OrientationCase{"packed", 16, false, false},
+                                           OrientationCase{"packedFlippedX", 16, true, false},
+                                           OrientationCase{"packedFlippedY", 16, false, true},
+                                           OrientationCase{"ownTexture", 1100, false, false},
+                                           OrientationCase{"ownTextureFlippedX", 1100, true, false}),
+                         [](const ::testing::TestParamInfo<OrientationCase>& info) { return info.param.label; });
 
 TEST_F(CaptureTest, PackedNeighboursDoNotBleedIntoAMagnifiedSprite) {
     // Packed side by side in one page; linear filtering at the red sprite's border must only
@@ -88,7 +88,8 @@ TEST_F(CaptureTest, PackedNeighboursDoNotBleedIntoAMagnifiedSprite) {
     int worst = 0;
     for (int i = 0; i < 128; ++i) {
         float along = 36.5f + i;
-        for (Rgb edge : {at(shot, along, 36.5f), at(shot, along, 163.5f), at(shot, 36.5f, along), at(shot, 163.5f, along)}) {
+        for (Rgb edge :
+             {at(shot, along, 36.5f), at(shot, along, 163.5f), at(shot, 36.5f, along), at(shot, 163.5f, along)}) {
             worst = std::max(worst, distance(edge, kRed));
         }
     }
@@ -120,22 +121,44 @@ TEST_P(ColourAndBlend, PixelIsTheStraightAlphaMix) {
     EXPECT_LE(distance(at(shot, 10, 10), Rgb{100, 100, 100}), 1) << "the plain colour layer";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColourAndBlend,
-    ::testing::Values(
-        ColourCase{"opaqueTexel", {10, 200, 30, 255}, engine::Color3B(255, 255, 255), 255,
-                   engine::BlendFunc::alphaNonPremultiplied(), {10, 200, 30}},
-        ColourCase{"tintMultiplies", {255, 255, 255, 255}, engine::Color3B(72, 38, 26), 255,
-                   engine::BlendFunc::alphaNonPremultiplied(), {72, 38, 26}},
-        ColourCase{"halfOpacity", {200, 0, 0, 255}, engine::Color3B(255, 255, 255), 128,
-                   engine::BlendFunc::alphaNonPremultiplied(), {150, 50, 50}},
-        ColourCase{"halfTexelAlpha", {0, 0, 200, 128}, engine::Color3B(255, 255, 255), 255,
-                   engine::BlendFunc::alphaNonPremultiplied(), {50, 50, 150}},
-        ColourCase{"additive", {100, 0, 50, 255}, engine::Color3B(255, 255, 255), 255, engine::BlendFunc::additive(),
-                   {200, 100, 150}},
-        ColourCase{"blendingOff", {0, 0, 200, 0}, engine::Color3B(255, 255, 255), 255, engine::BlendFunc::disabled(),
-                   {0, 0, 200}}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, ColourAndBlend,
+                         ::testing::Values(ColourCase{"opaqueTexel",
+                                                      {10, 200, 30, 255},
+                                                      engine::Color3B(255, 255, 255),
+                                                      255,
+                                                      engine::BlendFunc::alphaNonPremultiplied(),
+                                                      {10, 200, 30}},
+                                           ColourCase{"tintMultiplies",
+                                                      {255, 255, 255, 255},
+                                                      engine::Color3B(72, 38, 26),
+                                                      255,
+                                                      engine::BlendFunc::alphaNonPremultiplied(),
+                                                      {72, 38, 26}},
+                                           ColourCase{"halfOpacity",
+                                                      {200, 0, 0, 255},
+                                                      engine::Color3B(255, 255, 255),
+                                                      128,
+                                                      engine::BlendFunc::alphaNonPremultiplied(),
+                                                      {150, 50, 50}},
+                                           ColourCase{"halfTexelAlpha",
+                                                      {0, 0, 200, 128},
+                                                      engine::Color3B(255, 255, 255),
+                                                      255,
+                                                      engine::BlendFunc::alphaNonPremultiplied(),
+                                                      {50, 50, 150}},
+                                           ColourCase{"additive",
+                                                      {100, 0, 50, 255},
+                                                      engine::Color3B(255, 255, 255),
+                                                      255,
+                                                      engine::BlendFunc::additive(),
+                                                      {200, 100, 150}},
+                                           ColourCase{"blendingOff",
+                                                      {0, 0, 200, 0},
+                                                      engine::Color3B(255, 255, 255),
+                                                      255,
+                                                      engine::BlendFunc::disabled(),
+                                                      {0, 0, 200}}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.label; });
 
 struct BatchCase {
     const char* label;
@@ -169,39 +192,40 @@ void interleavedSprites(engine::Scene* scene, int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Batching,
-    ::testing::Values(
-        BatchCase{"atlasAndPlainColour",
-                  [](engine::Scene* scene) {
-                      scene->addChild(engine::LayerColor::create(engine::Color4B(9, 9, 9, 255), 200, 200));
-                      interleavedSprites(scene, 30);
-                  },
-                  1, 31},
-        BatchCase{"blendChangeSplits",
-                  [](engine::Scene* scene) {
-                      interleavedSprites(scene, 10);
-                      auto* glow = engine::Sprite::createWithTexture(solidTexture(4, 4, {9, 9, 9, 255}));
-                      glow->setBlendFunc(engine::BlendFunc::additive());
-                      scene->addChild(glow);
-                      interleavedSprites(scene, 10);
-                  },
-                  3, 21},
-        BatchCase{"ownTextureSplits",
-                  [](engine::Scene* scene) {
-                      interleavedSprites(scene, 10);
-                      scene->addChild(engine::Sprite::createWithTexture(solidTexture(1100, 4, {9, 9, 9, 255})));
-                      interleavedSprites(scene, 10);
-                  },
-                  3, 21},
-        BatchCase{"clippingGroupSplits",
-                  [](engine::Scene* scene) {
-                      interleavedSprites(scene, 5);
-                      auto* clip = engine::ClippingNode::create(
-                          engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 50, 50));
-                      clip->addChild(engine::LayerColor::create(engine::Color4B(9, 9, 9, 255), 100, 100));
-                      scene->addChild(clip);
-                      interleavedSprites(scene, 5);
-                  },
-                  4, 12}),
+    ::testing::Values(BatchCase{"atlasAndPlainColour",
+                                [](engine::Scene* scene) {
+                                    scene->addChild(
+                                        engine::LayerColor::create(engine::Color4B(9, 9, 9, 255), 200, 200));
+                                    interleavedSprites(scene, 30);
+                                },
+                                1, 31},
+                      BatchCase{"blendChangeSplits",
+                                [](engine::Scene* scene) {
+                                    interleavedSprites(scene, 10);
+                                    auto* glow = engine::Sprite::createWithTexture(solidTexture(4, 4, {9, 9, 9, 255}));
+                                    glow->setBlendFunc(engine::BlendFunc::additive());
+                                    scene->addChild(glow);
+                                    interleavedSprites(scene, 10);
+                                },
+                                3, 21},
+                      BatchCase{
+                          "ownTextureSplits",
+                          [](engine::Scene* scene) {
+                              interleavedSprites(scene, 10);
+                              scene->addChild(engine::Sprite::createWithTexture(solidTexture(1100, 4, {9, 9, 9, 255})));
+                              interleavedSprites(scene, 10);
+                          },
+                          3, 21},
+                      BatchCase{"clippingGroupSplits",
+                                [](engine::Scene* scene) {
+                                    interleavedSprites(scene, 5);
+                                    auto* clip = engine::ClippingNode::create(
+                                        engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), 50, 50));
+                                    clip->addChild(engine::LayerColor::create(engine::Color4B(9, 9, 9, 255), 100, 100));
+                                    scene->addChild(clip);
+                                    interleavedSprites(scene, 5);
+                                },
+                                4, 12}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return info.param.label; });
 
 TEST_F(CaptureTest, TexturesThatComeAndGoDoNotGrowTheAtlas) {

@@ -92,8 +92,8 @@ TEST_F(SdlInputTest, MouseCornersMapToTheVisibleRectangleInDesignPoints) {
     };
     for (Case c : {Case{0, 0, 0, 1048}, Case{600, 900, 640, 88}, Case{300, 450, 320, 568}}) {
         SCOPED_TRACE(testing::Message() << "pixel " << c.x << "," << c.y);
-        expectTouch(feed(mouseButton(SDL_MOUSEBUTTONDOWN, c.x, c.y)), 0, Phase::BEGAN, SdlInput::kMouseId,
-                    c.designX, c.designY);
+        expectTouch(feed(mouseButton(SDL_MOUSEBUTTONDOWN, c.x, c.y)), 0, Phase::BEGAN, SdlInput::kMouseId, c.designX,
+                    c.designY);
         expectTouch(feed(mouseButton(SDL_MOUSEBUTTONUP, c.x, c.y)), 0, Phase::ENDED, SdlInput::kMouseId, c.designX,
                     c.designY);
     }
@@ -146,14 +146,14 @@ TEST_F(SdlInputTest, WindowEventsBecomeRequests) {
     };
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    for (const Case& c : {Case{"quit", quit, InputResult::Request::Quit},
-                          Case{"close", windowEvent(SDL_WINDOWEVENT_CLOSE), InputResult::Request::Quit},
-                          Case{"escape", key(SDLK_ESCAPE), InputResult::Request::Quit},
-                          Case{"F11", key(SDLK_F11), InputResult::Request::ToggleFullscreen},
-                          Case{"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), InputResult::Request::FocusLost},
-                          Case{"focus gained", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
-                               InputResult::Request::FocusGained},
-                          Case{"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), InputResult::Request::None}}) {
+    for (const Case& c :
+         {Case{"quit", quit, InputResult::Request::Quit},
+          Case{"close", windowEvent(SDL_WINDOWEVENT_CLOSE), InputResult::Request::Quit},
+          Case{"escape", key(SDLK_ESCAPE), InputResult::Request::Quit},
+          Case{"F11", key(SDLK_F11), InputResult::Request::ToggleFullscreen},
+          Case{"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), InputResult::Request::FocusLost},
+          Case{"focus gained", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), InputResult::Request::FocusGained},
+          Case{"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED), InputResult::Request::None}}) {
         SCOPED_TRACE(c.what);
         InputResult result = feed(c.event);
         EXPECT_EQ(result.request, c.request);

@@ -39,9 +39,9 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
     ASSERT_TRUE(commandExists("xvfb-run")) << "xvfb-run is missing: install xvfb and xauth (scripts/setup)";
     const WindowCase& c = GetParam();
     TempDir dir;
-    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1200x24", kExe, "--frames", "120",
-                                     "--data-dir", dir.file("data"), "--resources", kResources, "--mute",
-                                     "--screenshot", dir.file("window.png"), "--stats"};
+    std::vector<std::string> args = {"xvfb-run", "-a",     "-s",           "-screen 0 1280x1200x24", kExe,
+                                     "--frames", "120",    "--data-dir",   dir.file("data"),         "--resources",
+                                     kResources, "--mute", "--screenshot", dir.file("window.png"),   "--stats"};
     args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
     ProcessResult run = runProcess(args, false, 120);
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -165,8 +165,8 @@ engine::RecordingAudioEngine* GameHarness::audio() const { return engine::Record
 std::vector<std::string> GameHarness::playedEffects() const { return audio()->playedEffects(); }
 
 std::string GameHarness::storedValue(const char* key) {
-    std::string encodedKey = ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>(key),
-                                                           std::char_traits<char>::length(key));
+    std::string encodedKey =
+        ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>(key), std::char_traits<char>::length(key));
     return ConfigureReader::peluParseData(engine::UserDefault::getInstance()->getStringForKey(encodedKey.c_str(), ""));
 }
 

@@ -10,11 +10,11 @@ namespace desktop {
 
 bool GLFunctions::load(ProcLoader loader) {
     if (!loader) return false;
-#define WH_GL_LOAD(type, member, name)                                  \
-    member = reinterpret_cast<type>(loader(#name));                     \
-    if (!member) {                                                      \
-        engine::log("GL: the context has no %s", #name);                \
-        return false;                                                   \
+#define WH_GL_LOAD(type, member, name)                   \
+    member = reinterpret_cast<type>(loader(#name));      \
+    if (!member) {                                       \
+        engine::log("GL: the context has no %s", #name); \
+        return false;                                    \
     }
     WH_GL_FUNCTIONS(WH_GL_LOAD)
 #undef WH_GL_LOAD

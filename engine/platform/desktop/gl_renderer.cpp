@@ -42,8 +42,8 @@ bool GLRenderer::init() {
     }
     gl_.GenBuffers(1, &indexBuffer_);
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
-                   indices.data(), GL_STATIC_DRAW);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+                   GL_STATIC_DRAW);
     gl_.GenBuffers(1, &vertexBuffer_);
     vertices_.reserve(4096);
     ops_.reserve(256);
@@ -169,8 +169,8 @@ void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
         last = &ops_.back();
     }
     for (const render::Vertex& in : quad.v) {
-        vertices_.push_back(GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su,
-                                     slot.v0 + in.v * slot.sv});
+        vertices_.push_back(
+            GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su, slot.v0 + in.v * slot.sv});
     }
     ++last->quads;
     ++stats_.quads;
@@ -259,7 +259,8 @@ void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
             case OpType::StencilBegin: {
                 ++depth;
                 if (depth > kMaxClipDepth) {
-                    if (!warnedDepth_) engine::log("GL: clipping nested deeper than %d levels draws unclipped", kMaxClipDepth);
+                    if (!warnedDepth_)
+                        engine::log("GL: clipping nested deeper than %d levels draws unclipped", kMaxClipDepth);
                     warnedDepth_ = true;
                     continue;
                 }

@@ -32,7 +32,9 @@ void quietAlsa() {
     if (set) set(&ignoreAlsaError);
 }
 
-int toMixVolume(float volume) { return static_cast<int>(std::lround(std::min(std::max(volume, 0.0f), 1.0f) * MIX_MAX_VOLUME)); }
+int toMixVolume(float volume) {
+    return static_cast<int>(std::lround(std::min(std::max(volume, 0.0f), 1.0f) * MIX_MAX_VOLUME));
+}
 
 }  // namespace
 

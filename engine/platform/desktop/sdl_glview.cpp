@@ -150,16 +150,29 @@ void SdlGLView::apply(const InputResult& result) {
     for (int i = 0; i < result.touchCount && dispatcher; ++i) {
         const TouchInput& touch = result.touches[i];
         switch (touch.phase) {
-            case Event::TouchPhase::BEGAN: dispatcher->queueTouchBegan(touch.id, touch.location); break;
-            case Event::TouchPhase::MOVED: dispatcher->queueTouchMoved(touch.id, touch.location); break;
-            case Event::TouchPhase::ENDED: dispatcher->queueTouchEnded(touch.id, touch.location); break;
-            case Event::TouchPhase::CANCELLED: dispatcher->queueTouchCancelled(touch.id, touch.location); break;
+            case Event::TouchPhase::BEGAN:
+                dispatcher->queueTouchBegan(touch.id, touch.location);
+                break;
+            case Event::TouchPhase::MOVED:
+                dispatcher->queueTouchMoved(touch.id, touch.location);
+                break;
+            case Event::TouchPhase::ENDED:
+                dispatcher->queueTouchEnded(touch.id, touch.location);
+                break;
+            case Event::TouchPhase::CANCELLED:
+                dispatcher->queueTouchCancelled(touch.id, touch.location);
+                break;
         }
     }
     switch (result.request) {
-        case InputResult::Request::None: break;
-        case InputResult::Request::Quit: closeRequested_ = true; break;
-        case InputResult::Request::ToggleFullscreen: setFullscreen(!fullscreen_); break;
+        case InputResult::Request::None:
+            break;
+        case InputResult::Request::Quit:
+            closeRequested_ = true;
+            break;
+        case InputResult::Request::ToggleFullscreen:
+            setFullscreen(!fullscreen_);
+            break;
         case InputResult::Request::FocusLost:
             if (onFocusLost) onFocusLost();
             break;

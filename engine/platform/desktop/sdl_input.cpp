@@ -120,9 +120,9 @@ InputResult SdlInput::handle(const SDL_Event& event, const GLView& view, int win
             if (slot < 0) break;  // more fingers than we track, or one we never saw go down
             Vec2 point = view.frameToDesign(Vec2(event.tfinger.x * windowWidth, event.tfinger.y * windowHeight));
             fingers_[slot].last = point;
-            Event::TouchPhase phase = down ? Event::TouchPhase::BEGAN
-                                           : event.type == SDL_FINGERUP ? Event::TouchPhase::ENDED
-                                                                        : Event::TouchPhase::MOVED;
+            Event::TouchPhase phase = down                         ? Event::TouchPhase::BEGAN
+                                      : event.type == SDL_FINGERUP ? Event::TouchPhase::ENDED
+                                                                   : Event::TouchPhase::MOVED;
             result.add(phase, kFirstFingerId + slot, point);
             if (event.type == SDL_FINGERUP) fingers_[slot].used = false;
             break;

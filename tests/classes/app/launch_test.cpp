@@ -153,13 +153,15 @@ TEST_F(LaunchTest, BackgroundStopsTheTimersAndSavesTheResults) {
     EXPECT_FALSE(transitionRunning());
     EXPECT_EQ(findOfType<LoadLayer>(runningScene()), nullptr);
     handler.onEnterForeground();
-    EXPECT_GT([&] {
-        for (int i = 0; i < 100; ++i) {
-            step();
-            if (transitionRunning()) return 1;
-        }
-        return 0;
-    }(), 0);
+    EXPECT_GT(
+        [&] {
+            for (int i = 0; i < 100; ++i) {
+                step();
+                if (transitionRunning()) return 1;
+            }
+            return 0;
+        }(),
+        0);
 }
 
 TEST_F(LaunchTest, ForegroundResumesTheMusicOnlyWithSoundOn) {

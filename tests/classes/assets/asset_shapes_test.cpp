@@ -105,12 +105,12 @@ Shape polygon(Vec2 origin, std::vector<Vec2> corners) {
 }
 
 enum Check : unsigned {
-    kSolidInside = 1,     // the shape shrunk by kMargin is opaque
-    kNothingBeyond = 2,   // nothing clearly seen lies beyond the shape grown by kMargin
-    kBodyEndsOnIt = 4,    // on each side the opaque body stops at the circle, within kMargin, where bare
-    kCentred = 8,         // the visible art is centred on the disc
-    kRimOnIt = 16,        // in most directions the visible rim reaches the circle, within kMargin
-    kSpansTheBox = 32,    // the visible art reaches every side of the box, within kMargin
+    kSolidInside = 1,    // the shape shrunk by kMargin is opaque
+    kNothingBeyond = 2,  // nothing clearly seen lies beyond the shape grown by kMargin
+    kBodyEndsOnIt = 4,   // on each side the opaque body stops at the circle, within kMargin, where bare
+    kCentred = 8,        // the visible art is centred on the disc
+    kRimOnIt = 16,       // in most directions the visible rim reaches the circle, within kMargin
+    kSpansTheBox = 32,   // the visible art reaches every side of the box, within kMargin
 };
 
 struct Case {
@@ -169,22 +169,46 @@ const std::vector<Case>& cases() {
         const unsigned solid = kSolidInside | kNothingBeyond;
         const unsigned round = kNothingBeyond | kCentred | kRimOnIt;
         std::vector<Case> t = {
-            {"bird body", birdPictures(), {{0.5f, 0.12f}, 0.8f, {}}, disc({0, 48}, kBirdBody),
+            {"bird body",
+             birdPictures(),
+             {{0.5f, 0.12f}, 0.8f, {}},
+             disc({0, 48}, kBirdBody),
              kSolidInside | kBodyEndsOnIt},
             {"spike", {"block.png"}, {}, polygon({}, {{-32, 4}, {28, 36}, {28, -38}}), solid, wallFaceFromPiece()},
-            {"vine 72", {"tengman_1.png"}, vineSprite,
-             polygon(vineCentre, {{-72.5f, 3}, {-16.5f, 36}, {72.5f, 17}, {72.5f, -26}}), solid},
-            {"vine 60", {"tengman_2.png"}, vineSprite, polygon(vineCentre, {{-72, 8}, {-36, 30}, {72, 24}, {72, -23}}),
+            {"vine 72",
+             {"tengman_1.png"},
+             vineSprite,
+             polygon(vineCentre, {{-72.5f, 3}, {-16.5f, 36}, {72.5f, 17}, {72.5f, -26}}),
              solid},
-            {"vine 64", {"tengman_3.png"}, vineSprite,
-             polygon(vineCentre, {{-76, 21}, {-17, 11}, {-17, 21}, {76, 20}, {76, -24}, {-25, -16}}), solid},
-            {"vine 66", {"tengman_4.png"}, vineSprite,
-             polygon(vineCentre, {{-76, 6}, {5, 23}, {76, 21}, {76, -21}, {-42, -19}}), solid},
-            {"vine 63", {"tengman_5.png"}, vineSprite,
-             polygon(vineCentre, {{-76, 0}, {6, 16}, {76, 19}, {76, -16}, {-15, -18}}), solid},
-            {"vine 67", {"tengman_6.png"}, vineSprite,
-             polygon(vineCentre, {{-76, -17}, {-22, 19}, {76, 21}, {76, -26}, {-9, -9}}), solid},
-            {"leaf", numbered("leaf%d.png", 1, 4), {}, polygon({}, {{4, 150.5f}, {-15, -39.5f}, {2, -148.5f}, {26, -34.5f}}),
+            {"vine 60",
+             {"tengman_2.png"},
+             vineSprite,
+             polygon(vineCentre, {{-72, 8}, {-36, 30}, {72, 24}, {72, -23}}),
+             solid},
+            {"vine 64",
+             {"tengman_3.png"},
+             vineSprite,
+             polygon(vineCentre, {{-76, 21}, {-17, 11}, {-17, 21}, {76, 20}, {76, -24}, {-25, -16}}),
+             solid},
+            {"vine 66",
+             {"tengman_4.png"},
+             vineSprite,
+             polygon(vineCentre, {{-76, 6}, {5, 23}, {76, 21}, {76, -21}, {-42, -19}}),
+             solid},
+            {"vine 63",
+             {"tengman_5.png"},
+             vineSprite,
+             polygon(vineCentre, {{-76, 0}, {6, 16}, {76, 19}, {76, -16}, {-15, -18}}),
+             solid},
+            {"vine 67",
+             {"tengman_6.png"},
+             vineSprite,
+             polygon(vineCentre, {{-76, -17}, {-22, 19}, {76, 21}, {76, -26}, {-9, -9}}),
+             solid},
+            {"leaf",
+             numbered("leaf%d.png", 1, 4),
+             {},
+             polygon({}, {{4, 150.5f}, {-15, -39.5f}, {2, -148.5f}, {26, -34.5f}}),
              solid},
             // The sprite bobs from 0 to 20 points up; the disc stays at the node, so the art is
             // held to it in the middle of the bob.
@@ -192,10 +216,16 @@ const std::vector<Case>& cases() {
             {"coin flower", numbered("flower_%d.png", 1, 3), {}, disc({}, 68 - kBirdBody), round},
             {"pickup halo", numbered("%d.png", 1, 4), {{0.5f, 0.5f}, 2.1f, {}}, disc({}, 100 - kBirdBody), round},
             // The item sits inside the halo, which shows the reach.
-            {"pickup item", {"push.png", "avoid.png", "remove.png"}, {}, disc({}, 100 - kBirdBody),
+            {"pickup item",
+             {"push.png", "avoid.png", "remove.png"},
+             {},
+             disc({}, 100 - kBirdBody),
              kNothingBeyond | kCentred},
             // The first frame's box, standing on the node, is what catches the bird.
-            {"pen", {"pen1.png"}, {{0.5f, 0}, 1, {}}, polygon({}, {{-55, 0}, {55, 0}, {55, 100}, {-55, 100}}),
+            {"pen",
+             {"pen1.png"},
+             {{0.5f, 0}, 1, {}},
+             polygon({}, {{-55, 0}, {55, 0}, {55, 100}, {-55, 100}}),
              kSpansTheBox},
         };
         return t;
@@ -326,8 +356,8 @@ TEST(AssetShapes, BirdBodyEndsOnItsCircleOnEverySide) {
             float nearest = kInf;
             for (int d = side.fromDegree; d <= side.toDegree; ++d) nearest = std::min(nearest, edges[d % 360]);
             EXPECT_NEAR(nearest, c.shape.radius, kMargin)
-                << c.what << ", " << pic.name << ": on the " << side.name << " side the opaque body ends "
-                << nearest << " points from the circle's centre at the nearest";
+                << c.what << ", " << pic.name << ": on the " << side.name << " side the opaque body ends " << nearest
+                << " points from the circle's centre at the nearest";
         }
     });
 }

@@ -138,10 +138,11 @@ std::vector<ManifestEntry>* AssetsTest::manifest_ = nullptr;
 TEST_F(AssetsTest, ManifestListsEverySoundAndSkinPictureTheGameRequests) {
     ASSERT_GT(manifest().size(), 300u) << "manifest missing or truncated";
     std::set<std::string> listed = names();
-    std::vector<std::string> wanted = {
-        "button.mp3", "fail.mp3", "jump.mp3", "push.mp3", "chongci.mp3", "coin.mp3", "collision.mp3",
-        "shenchujianci.mp3", "shouhuijianci.mp3", "wudi.mp3", "wudizhuangbi.mp3", "dynamic.mp3", "bj.mp3",
-        "font_1_1.fnt", "ui_facebook/snsHeads.plist"};
+    std::vector<std::string> wanted = {"button.mp3",    "fail.mp3",          "jump.mp3",
+                                       "push.mp3",      "chongci.mp3",       "coin.mp3",
+                                       "collision.mp3", "shenchujianci.mp3", "shouhuijianci.mp3",
+                                       "wudi.mp3",      "wudizhuangbi.mp3",  "dynamic.mp3",
+                                       "bj.mp3",        "font_1_1.fnt",      "ui_facebook/snsHeads.plist"};
     char name[64];
     for (int skin = 0; skin <= 20; ++skin) {
         for (int number : {1, 2, 3, 4, 7, 9, 10, 11}) {
@@ -191,9 +192,8 @@ TEST_F(AssetsTest, ManifestFixesTheSizesTheCollisionCodeAssumes) {
         int height;
     };
     const Fixed fixed[] = {
-        {"background.png", 640, 1136}, {"edge1.png", 0, 1136}, {"tengman_1.png", 0, 72},
-        {"tengman_2.png", 0, 60},      {"tengman_3.png", 0, 64}, {"tengman_4.png", 0, 66},
-        {"tengman_5.png", 0, 63},      {"tengman_6.png", 0, 67},
+        {"background.png", 640, 1136}, {"edge1.png", 0, 1136},   {"tengman_1.png", 0, 72}, {"tengman_2.png", 0, 60},
+        {"tengman_3.png", 0, 64},      {"tengman_4.png", 0, 66}, {"tengman_5.png", 0, 63}, {"tengman_6.png", 0, 67},
     };
     std::map<std::string, ManifestEntry> byName;
     for (const auto& e : manifest()) byName[e.name] = e;

@@ -26,9 +26,9 @@ TEST_F(MovementTest, ScoreRateRisesOnlyStrictlyAboveEachBound) {
     struct Case {
         float height, rate;
     };
-    for (const Case& c : {Case{0, 1.0f}, Case{5000, 1.0f}, Case{5001, 1.1f}, Case{10000, 1.1f}, Case{10001, 1.2f},
-                          Case{15000, 1.2f}, Case{15001, 1.3f}, Case{20000, 1.3f}, Case{20001, 1.4f},
-                          Case{25000, 1.4f}, Case{25001, 1.5f}}) {
+    for (const Case& c :
+         {Case{0, 1.0f}, Case{5000, 1.0f}, Case{5001, 1.1f}, Case{10000, 1.1f}, Case{10001, 1.2f}, Case{15000, 1.2f},
+          Case{15001, 1.3f}, Case{20000, 1.3f}, Case{20001, 1.4f}, Case{25000, 1.4f}, Case{25001, 1.5f}}) {
         EXPECT_FLOAT_EQ(game->getScoreRate(c.height), c.rate) << c.height;
     }
 }
@@ -135,8 +135,8 @@ TEST_F(MovementTest, CameraJumpsToMinus200AtTheCentreLineAndEasesByOneFifth) {
     struct Case {
         float birdY, target;
     };
-    for (const Case& c : {Case{567.9f, (195 - 567.9f) / 2}, Case{568, -200}, Case{700, -200}, Case{900, -332},
-                          Case{195, 0}}) {
+    for (const Case& c :
+         {Case{567.9f, (195 - 567.9f) / 2}, Case{568, -200}, Case{700, -200}, Case{900, -332}, Case{195, 0}}) {
         game->setPosition(Vec2(0, 0));
         game->bird->setPositionY(c.birdY);
         game->cameraLogic();
@@ -159,7 +159,8 @@ TEST_F(MovementTest, WallTilesSitAtMultiplesOf1136UnderTheView) {
     for (const Case& c : {Case{0, 0}, Case{-1135, 0}, Case{-1136, 1136}, Case{-5000, 4544}}) {
         game->setPositionY(c.layerY);
         game->wallLogic();
-        for (const char* name : {"edge1", "edge2"}) EXPECT_FLOAT_EQ(game->getChildByName(name)->getPositionY(), c.lower);
+        for (const char* name : {"edge1", "edge2"})
+            EXPECT_FLOAT_EQ(game->getChildByName(name)->getPositionY(), c.lower);
         for (const char* name : {"edge11", "edge21"}) {
             EXPECT_FLOAT_EQ(game->getChildByName(name)->getPositionY(), c.lower + 1136);
         }

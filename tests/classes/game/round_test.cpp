@@ -305,7 +305,8 @@ TEST_F(RoundTest, GameOverShowsTheBadgeOnlyForAStrictlyBetterDistance) {
         int best, distance;
         bool badge;
     };
-    for (const Case& c : {Case{0, 0, false}, Case{0, 1, true}, Case{5, 5, false}, Case{5, 6, true}, Case{9, 3, false}}) {
+    for (const Case& c :
+         {Case{0, 0, false}, Case{0, 1, true}, Case{5, 5, false}, Case{5, 6, true}, Case{9, 3, false}}) {
         SCOPED_TRACE(c.distance);
         config->bestCoin[0] = c.best;
         HelloWorld* game = openReadyGameScene();

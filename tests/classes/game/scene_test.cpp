@@ -59,9 +59,9 @@ TEST_F(GameSceneTest, SceneHoldsTheLayerTheScreenNodesAndTheWalls) {
         Vec2 position;
         float scaleX;
     };
-    for (const Wall& wall : {Wall{"edge1", origin, -1}, Wall{"edge11", origin + Vec2(0, 1136), -1},
-                             Wall{"edge2", origin + Vec2(visible.width, 0), 1},
-                             Wall{"edge21", origin + Vec2(visible.width, 1136), 1}}) {
+    for (const Wall& wall :
+         {Wall{"edge1", origin, -1}, Wall{"edge11", origin + Vec2(0, 1136), -1},
+          Wall{"edge2", origin + Vec2(visible.width, 0), 1}, Wall{"edge21", origin + Vec2(visible.width, 1136), 1}}) {
         SCOPED_TRACE(wall.name);
         auto* tile = dynamic_cast<Sprite*>(game->getChildByName(wall.name));
         ASSERT_NE(tile, nullptr);

@@ -87,8 +87,9 @@ TEST_F(HeadlessRunnerTest, DumpsAndEventsFollowTheLaunchAndEndWithTheSave) {
     ASSERT_FALSE(last.HasParseError());
     EXPECT_EQ(first["frame"].GetInt(), 1);
     EXPECT_NEAR(last["t"].GetDouble(), 399 / 60.0, 1e-6);
-    for (const char* key : {"type", "name", "tag", "x", "y", "z", "gz", "sx", "sy", "rot", "anchor", "w", "h",
-                            "visible", "opacity", "color", "texture", "text", "actions", "children"}) {
+    for (const char* key :
+         {"type",   "name", "tag", "x",       "y",       "z",     "gz",      "sx",   "sy",      "rot",
+          "anchor", "w",    "h",   "visible", "opacity", "color", "texture", "text", "actions", "children"}) {
         EXPECT_TRUE(last["scene"].HasMember(key)) << key;
     }
     const rapidjson::Value* hello = findNamed(last["scene"], "Hello");
@@ -129,8 +130,8 @@ TEST_F(HeadlessRunnerTest, TheSameSeedAndTapsGiveTheSameFrames) {
         engine::Director::reset();
         ConfigureReader::getInstance()->reload();
         std::string dump = dataDir() + name;
-        std::vector<std::string> args{"--headless", "--frames", "700", "--seed", "99", "--dump-scene",
-                                      "450,600,699", "--dump-file", dump, "--tap", "330"};
+        std::vector<std::string> args{"--headless",  "--frames",    "700", "--seed", "99", "--dump-scene",
+                                      "450,600,699", "--dump-file", dump,  "--tap",  "330"};
         for (int f = 340; f < 700; f += 23) args.insert(args.end(), {"--tap", std::to_string(f)});
         EXPECT_EQ(runner::runHeadless(parse(args)), 0);
         return readLines(dump);

@@ -165,12 +165,11 @@ TEST_F(ConfigureReaderTest, SegmentCircleTestUsesAFixedRadiusOf32) {
         bool hit;
     };
     const Case cases[] = {
-        {{0, 0}, {100, 0}, {50, 32}, true},     // over the middle, exactly 32 away
+        {{0, 0}, {100, 0}, {50, 32}, true},      // over the middle, exactly 32 away
         {{0, 0}, {100, 0}, {50, 32.5f}, false},  // just outside, though callers pass 40
-        {{0, 0}, {100, 0}, {-20, 20}, true},    // nearest point is p1: 28.3 away
-        {{0, 0}, {100, 0}, {130, 0}, true},     // beyond p2 by 30
-        {{0, 0}, {100, 0}, {133, 0}, false},
-        {{0, 0}, {0, 100}, {31, 50}, true},     // vertical segment
+        {{0, 0}, {100, 0}, {-20, 20}, true},     // nearest point is p1: 28.3 away
+        {{0, 0}, {100, 0}, {130, 0}, true},      // beyond p2 by 30
+        {{0, 0}, {100, 0}, {133, 0}, false},    {{0, 0}, {0, 100}, {31, 50}, true},  // vertical segment
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConfigureReader::LineInterCircle(c.p1, c.p2, c.c, 40), c.hit) << c.c.x << "," << c.c.y;

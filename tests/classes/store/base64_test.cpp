@@ -59,12 +59,7 @@ TEST(Base64Test, DecodingStopsAtPaddingOrAForeignCharacter) {
 
 TEST(Base64Test, APartialLastGroupGivesOneByteLessThanItsCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Z", ""},
-        {"Zm", "f"},
-        {"Zm9", "fo"},
-        {"Zm9vY", "foo"},
-        {"Zm9vYm", "foob"},
-        {"Zm9vYmE", "fooba"},
+        {"Z", ""}, {"Zm", "f"}, {"Zm9", "fo"}, {"Zm9vY", "foo"}, {"Zm9vYm", "foob"}, {"Zm9vYmE", "fooba"},
     };
     for (auto& [text, bytes] : cases) EXPECT_EQ(peluParseData(text), bytes) << text;
 }

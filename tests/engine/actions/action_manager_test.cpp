@@ -27,9 +27,8 @@ TEST_F(ActionManagerTest, ACallbackCanRemoveItsOwnNodeWithCleanup) {
     scene_->addChild(node);
     TimeRecorder::Log other;
     node->runAction(TimeRecorder::create(1.0f, &other));
-    node->runAction(Sequence::create(DelayTime::create(0.1f), CallFuncN::create([](Node* self) {
-                                         self->removeFromParentAndCleanup(true);
-                                     }),
+    node->runAction(Sequence::create(DelayTime::create(0.1f),
+                                     CallFuncN::create([](Node* self) { self->removeFromParentAndCleanup(true); }),
                                      CallFunc::create([] {})));
     // A later node's actions still run in that frame.
     Node* bystander = addNode();
@@ -54,19 +53,27 @@ TEST_F(ActionManagerTest, AMemberThatEndsItsActionStopsTheRestOfItsContainer) {
         std::function<Action*(int* later)> build;
     };
     const Case cases[] = {
-        {"sequence, removal", [&](int* later) {
-             return Sequence::create(removeSelf(), CallFunc::create([later] { ++*later; }), MoveBy::create(0.3f, Vec2(60, 0)));
+        {"sequence, removal",
+         [&](int* later) {
+             return Sequence::create(removeSelf(), CallFunc::create([later] { ++*later; }),
+                                     MoveBy::create(0.3f, Vec2(60, 0)));
          }},
-        {"sequence, stop", [&](int* later) {
-             return Sequence::create(stopAll(), CallFunc::create([later] { ++*later; }), MoveBy::create(0.3f, Vec2(60, 0)));
+        {"sequence, stop",
+         [&](int* later) {
+             return Sequence::create(stopAll(), CallFunc::create([later] { ++*later; }),
+                                     MoveBy::create(0.3f, Vec2(60, 0)));
          }},
-        {"spawn, removal", [&](int* later) {
-             return Spawn::create(removeSelf(), CallFunc::create([later] { ++*later; }), MoveBy::create(0.3f, Vec2(60, 0)));
+        {"spawn, removal",
+         [&](int* later) {
+             return Spawn::create(removeSelf(), CallFunc::create([later] { ++*later; }),
+                                  MoveBy::create(0.3f, Vec2(60, 0)));
          }},
-        {"repeat, stop", [&](int* later) {
+        {"repeat, stop",
+         [&](int* later) {
              return Repeat::create(Sequence::create(stopAll(), CallFunc::create([later] { ++*later; })), 3);
          }},
-        {"repeat forever, stop", [&](int* later) {
+        {"repeat forever, stop",
+         [&](int* later) {
              return RepeatForever::create(
                  Sequence::create(DelayTime::create(0.05f), stopAll(), CallFunc::create([later] { ++*later; })));
          }},

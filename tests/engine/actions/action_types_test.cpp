@@ -23,8 +23,8 @@ struct Snapshot {
     bool visible;
 
     static Snapshot of(const Node* n) {
-        return {n->getPosition(), n->getScaleX(), n->getScaleY(), n->getRotation(), n->getSkewX(), n->getSkewY(),
-                n->getOpacity(), n->getColor(), n->isVisible()};
+        return {n->getPosition(), n->getScaleX(),  n->getScaleY(), n->getRotation(), n->getSkewX(),
+                n->getSkewY(),    n->getOpacity(), n->getColor(),  n->isVisible()};
     }
     bool operator==(const Snapshot& o) const {
         return position == o.position && scaleX == o.scaleX && scaleY == o.scaleY && rotation == o.rotation &&
@@ -33,10 +33,9 @@ struct Snapshot {
 };
 
 std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
-    return out << "pos(" << s.position.x << "," << s.position.y << ") scale(" << s.scaleX << "," << s.scaleY
-               << ") rot " << s.rotation << " skew(" << s.skewX << "," << s.skewY << ") opacity " << s.opacity
-               << " colour(" << int(s.color.r) << "," << int(s.color.g) << "," << int(s.color.b) << ") visible "
-               << s.visible;
+    return out << "pos(" << s.position.x << "," << s.position.y << ") scale(" << s.scaleX << "," << s.scaleY << ") rot "
+               << s.rotation << " skew(" << s.skewX << "," << s.skewY << ") opacity " << s.opacity << " colour("
+               << int(s.color.r) << "," << int(s.color.g) << "," << int(s.color.b) << ") visible " << s.visible;
 }
 
 using ActionEffects = action_test::RunningScene;
@@ -53,9 +52,8 @@ TEST_F(ActionEffects, ConcurrentMoveBysAddUp) {
 TEST_F(ActionEffects, MoveByKeepsChangesMadeByOthersWhileItRuns) {
     Node* node = addNode();
     node->runAction(MoveBy::create(0.3f, Vec2(10, 0)));
-    node->runAction(Sequence::create(DelayTime::create(0.15f), CallFuncN::create([](Node* n) {
-                                         n->setPositionY(100);
-                                     })));
+    node->runAction(
+        Sequence::create(DelayTime::create(0.15f), CallFuncN::create([](Node* n) { n->setPositionY(100); })));
     frames(18);
     EXPECT_NEAR(node->getPositionX(), 10, 1e-4);
     EXPECT_EQ(node->getPositionY(), 100);
@@ -180,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ActionClone,
     ::testing::Values(
         CloneCase{"MoveTo", [] { return MoveTo::create(0.3f, Vec2(30, 40)); }},
-        CloneCase{"MoveBy", [] { return move(); }},
-        CloneCase{"ScaleTo", [] { return ScaleTo::create(0.3f, 2, 0.5f); }},
+        CloneCase{"MoveBy", [] { return move(); }}, CloneCase{"ScaleTo", [] { return ScaleTo::create(0.3f, 2, 0.5f); }},
         CloneCase{"ScaleBy", [] { return ScaleBy::create(0.3f, 3); }},
         CloneCase{"RotateTo", [] { return RotateTo::create(0.3f, -90); }},
         CloneCase{"RotateBy", [] { return RotateBy::create(0.3f, 720); }},
@@ -192,15 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         CloneCase{"TintTo", [] { return TintTo::create(0.3f, 0, 128, 255); }},
         CloneCase{"Blink", [] { return Blink::create(0.5f, 4); }},
         CloneCase{"Place", [] { return Sequence::create(DelayTime::create(0.2f), Place::create(Vec2(1, 2))); }},
-        CloneCase{"HideShow", [] {
-                      return Sequence::create(Hide::create(), DelayTime::create(0.2f), Show::create());
-                  }},
+        CloneCase{"HideShow", [] { return Sequence::create(Hide::create(), DelayTime::create(0.2f), Show::create()); }},
         CloneCase{"Sequence", [] { return Sequence::create(move(), RotateBy::create(0.2f, 90), move()); }},
         CloneCase{"Spawn", [] { return Spawn::create(move(), ScaleTo::create(0.4f, 0.1f)); }},
         CloneCase{"Repeat", [] { return Repeat::create(move(), 3); }},
-        CloneCase{"RepeatForever", [] {
-                      return RepeatForever::create(Sequence::create(move(), MoveBy::create(0.1f, Vec2(-30, 10))));
-                  }},
+        CloneCase{"RepeatForever",
+                  [] { return RepeatForever::create(Sequence::create(move(), MoveBy::create(0.1f, Vec2(-30, 10)))); }},
         CloneCase{"EaseSineOut", [] { return EaseSineOut::create(MoveTo::create(0.5f, Vec2(80, 0))); }},
         CloneCase{"EaseBackOut", [] { return EaseBackOut::create(MoveTo::create(0.5f, Vec2(80, 0))); }},
         CloneCase{"EaseElasticOut", [] { return EaseElasticOut::create(MoveTo::create(0.5f, Vec2(80, 0)), 0.4f); }},

@@ -81,20 +81,45 @@ TEST_P(AnimateFrames, ShowTheExpectedFramesOnTheExpectedSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AnimateFrames,
-    ::testing::Values(
-        AnimateCase{"OnceKeepsTheLastFrame", Wrap::kNone, false, 1, 25, {"A@1", "B@6", "C@12"}, "C"},
-        AnimateCase{"OnceRestoresAtTheEnd", Wrap::kNone, true, 1, 25, {"A@1", "B@6", "C@12", "orig@18"}, "orig"},
-        AnimateCase{"AnimationLoopsWithinOneAnimate", Wrap::kNone, true, 2, 40,
-                    {"A@1", "B@6", "C@12", "A@18", "B@24", "C@30", "orig@36"}, "orig"},
-        AnimateCase{"RepeatWithoutRestoring", Wrap::kRepeatTwice, false, 1, 40,
-                    {"A@1", "B@6", "C@12", "A@18", "B@24", "C@30"}, "C"},
-        // Each loop end puts the original back, and the next loop's first frame follows in the same step.
-        AnimateCase{"RepeatRestoringAfterEachLoop", Wrap::kRepeatTwice, true, 1, 40,
-                    {"A@1", "B@6", "C@12", "orig@18", "A@18", "B@24", "C@30", "orig@36"}, "orig"},
-        AnimateCase{"ForeverWithoutRestoring", Wrap::kForever, false, 1, 54,
-                    {"A@1", "B@6", "C@12", "A@18", "B@24", "C@30", "A@36", "B@42", "C@48", "A@54"}, "A"},
-        AnimateCase{"ForeverRestoringAfterEachLoop", Wrap::kForever, true, 1, 42,
-                    {"A@1", "B@6", "C@12", "orig@18", "A@18", "B@24", "C@30", "orig@36", "A@36", "B@42"}, "B"}),
+    ::testing::Values(AnimateCase{"OnceKeepsTheLastFrame", Wrap::kNone, false, 1, 25, {"A@1", "B@6", "C@12"}, "C"},
+                      AnimateCase{
+                          "OnceRestoresAtTheEnd", Wrap::kNone, true, 1, 25, {"A@1", "B@6", "C@12", "orig@18"}, "orig"},
+                      AnimateCase{"AnimationLoopsWithinOneAnimate",
+                                  Wrap::kNone,
+                                  true,
+                                  2,
+                                  40,
+                                  {"A@1", "B@6", "C@12", "A@18", "B@24", "C@30", "orig@36"},
+                                  "orig"},
+                      AnimateCase{"RepeatWithoutRestoring",
+                                  Wrap::kRepeatTwice,
+                                  false,
+                                  1,
+                                  40,
+                                  {"A@1", "B@6", "C@12", "A@18", "B@24", "C@30"},
+                                  "C"},
+                      // Each loop end puts the original back, and the next loop's first frame follows in the same step.
+                      AnimateCase{"RepeatRestoringAfterEachLoop",
+                                  Wrap::kRepeatTwice,
+                                  true,
+                                  1,
+                                  40,
+                                  {"A@1", "B@6", "C@12", "orig@18", "A@18", "B@24", "C@30", "orig@36"},
+                                  "orig"},
+                      AnimateCase{"ForeverWithoutRestoring",
+                                  Wrap::kForever,
+                                  false,
+                                  1,
+                                  54,
+                                  {"A@1", "B@6", "C@12", "A@18", "B@24", "C@30", "A@36", "B@42", "C@48", "A@54"},
+                                  "A"},
+                      AnimateCase{"ForeverRestoringAfterEachLoop",
+                                  Wrap::kForever,
+                                  true,
+                                  1,
+                                  42,
+                                  {"A@1", "B@6", "C@12", "orig@18", "A@18", "B@24", "C@30", "orig@36", "A@36", "B@42"},
+                                  "B"}),
     [](const ::testing::TestParamInfo<AnimateCase>& info) { return std::string(info.param.name); });
 
 using AnimateTest = action_test::RunningScene;
@@ -102,8 +127,8 @@ using AnimateTest = action_test::RunningScene;
 TEST_F(AnimateTest, ReportsTheIndexOfTheFrameShown) {
     Sprite* sprite = Sprite::create();
     scene_->addChild(sprite);
-    auto* animate = Animate::create(
-        Animation::createWithSpriteFrames({namedFrame("A"), namedFrame("B"), namedFrame("C")}, 0.1f));
+    auto* animate =
+        Animate::create(Animation::createWithSpriteFrames({namedFrame("A"), namedFrame("B"), namedFrame("C")}, 0.1f));
     sprite->runAction(animate);
     EXPECT_EQ(animate->getCurrentFrameIndex(), -1);
     frames(5);

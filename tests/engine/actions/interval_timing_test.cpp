@@ -48,31 +48,62 @@ FiniteTimeAction* moveBy(float d, float x, float y) { return MoveBy::create(d, V
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ActionTiming,
-    ::testing::Values(
-        TimingCase{"MoveToOnStep18", [] { return moveTo(0.3f, 100, 50); }, {100, 50}, 18, 18},
-        TimingCase{"TwoMovesInSequenceOnStep36",
-                   [] { return Sequence::create(moveTo(0.3f, 100, 0), moveTo(0.3f, 100, 100)); }, {100, 100}, 36, 36},
-        TimingCase{"StackedMoveBysInSequence",
-                   [] { return Sequence::create(moveBy(0.3f, 10, 0), moveBy(0.3f, 0, 10)); }, {10, 10}, 36, 36},
-        // 0.5 s, then three bounces of 1/12 s each; on step 30 the first bounce already has that step's
-        // overflow, so the node is at the drop's end only approximately until step 45.
-        TimingCase{"DropWithBounces",
-                   [] {
-                       return Sequence::create(moveTo(0.5f, 0, -118), moveTo(1.0f / 12, 0, -38),
-                                               moveTo(1.0f / 12, 0, -83), moveTo(1.0f / 12, 0, -118));
-                   },
-                   {0, -118}, 45, 45},
-        TimingCase{"SpawnLastsAsLongAsItsLongestMember",
-                   [] { return Spawn::create(moveBy(0.2f, 10, 0), DelayTime::create(0.5f)); }, {10, 0}, 12, 30},
-        TimingCase{"RepeatOfMoves", [] { return Repeat::create(moveBy(0.1f, 1, 0), 3); }, {3, 0}, 18, 18},
-        TimingCase{"EasedMoveKeepsItsDuration", [] { return EaseSineOut::create(MoveTo::create(1.0f, {60, 0})); },
-                   {60, 0}, 60, 60},
-        TimingCase{"PlaceAfterDelayOnStep72",
-                   [] { return Sequence::create(DelayTime::create(1.2f), Place::create({7, 7})); }, {7, 7}, 72, 72},
-        TimingCase{"InstantOnFirstStep", [] { return Place::create({3, 4}); }, {3, 4}, 1, 1},
-        TimingCase{"SequenceOfInstantsOnFirstStep",
-                   [] { return Sequence::create(Place::create({1, 1}), Place::create({2, 2}), nullptr); }, {2, 2}, 1, 1},
-        TimingCase{"ZeroLengthMove", [] { return moveTo(0, 5, 5); }, {5, 5}, 1, 1}),
+    ::testing::Values(TimingCase{"MoveToOnStep18", [] { return moveTo(0.3f, 100, 50); }, {100, 50}, 18, 18},
+                      TimingCase{"TwoMovesInSequenceOnStep36",
+                                 [] { return Sequence::create(moveTo(0.3f, 100, 0), moveTo(0.3f, 100, 100)); },
+                                 {100, 100},
+                                 36,
+                                 36},
+                      TimingCase{"StackedMoveBysInSequence",
+                                 [] { return Sequence::create(moveBy(0.3f, 10, 0), moveBy(0.3f, 0, 10)); },
+                                 {10, 10},
+                                 36,
+                                 36},
+                      // 0.5 s, then three bounces of 1/12 s each; on step 30 the first bounce already has that step's
+                      // overflow, so the node is at the drop's end only approximately until step 45.
+                      TimingCase{"DropWithBounces",
+                                 [] {
+                                     return Sequence::create(moveTo(0.5f, 0, -118), moveTo(1.0f / 12, 0, -38),
+                                                             moveTo(1.0f / 12, 0, -83), moveTo(1.0f / 12, 0, -118));
+                                 },
+                                 {0, -118},
+                                 45,
+                                 45},
+                      TimingCase{"SpawnLastsAsLongAsItsLongestMember",
+                                 [] { return Spawn::create(moveBy(0.2f, 10, 0), DelayTime::create(0.5f)); },
+                                 {10, 0},
+                                 12,
+                                 30},
+                      TimingCase{"RepeatOfMoves", [] { return Repeat::create(moveBy(0.1f, 1, 0), 3); }, {3, 0}, 18, 18},
+                      TimingCase{"EasedMoveKeepsItsDuration",
+                                 [] {
+                                     return EaseSineOut::create(MoveTo::create(1.0f, {60, 0}));
+                                 },
+                                 {60, 0},
+                                 60,
+                                 60},
+                      TimingCase{"PlaceAfterDelayOnStep72",
+                                 [] {
+                                     return Sequence::create(DelayTime::create(1.2f), Place::create({7, 7}));
+                                 },
+                                 {7, 7},
+                                 72,
+                                 72},
+                      TimingCase{"InstantOnFirstStep",
+                                 [] {
+                                     return Place::create({3, 4});
+                                 },
+                                 {3, 4},
+                                 1,
+                                 1},
+                      TimingCase{"SequenceOfInstantsOnFirstStep",
+                                 [] {
+                                     return Sequence::create(Place::create({1, 1}), Place::create({2, 2}), nullptr);
+                                 },
+                                 {2, 2},
+                                 1,
+                                 1},
+                      TimingCase{"ZeroLengthMove", [] { return moveTo(0, 5, 5); }, {5, 5}, 1, 1}),
     [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 using IntervalTiming = action_test::RunningScene;

@@ -19,7 +19,8 @@ protected:
     void TearDown() override { NotificationCenter::reset(); }
     NotificationCenter* center() { return NotificationCenter::getInstance(); }
     void observe(Ref* target, const std::string& tag, const std::string& name = "SkinChange", Ref* sender = nullptr) {
-        center()->addObserver(target, [this, tag](Ref*) { log += tag + " "; }, name, sender);
+        center()->addObserver(
+            target, [this, tag](Ref*) { log += tag + " "; }, name, sender);
     }
     Target a, b, c;
     std::string log;
@@ -44,11 +45,14 @@ TEST_F(Notifications, ASenderFilterPassesThatSenderAndAnonymousPosts) {
 }
 
 TEST_F(Notifications, ObserversMayRemoveThemselvesAndOthersDuringAPost) {
-    center()->addObserver(&a, [this](Ref*) {
-        log += "a ";
-        center()->removeObserver(&a, "N");
-        center()->removeAllObservers(&c);
-    }, "N", nullptr);
+    center()->addObserver(
+        &a,
+        [this](Ref*) {
+            log += "a ";
+            center()->removeObserver(&a, "N");
+            center()->removeAllObservers(&c);
+        },
+        "N", nullptr);
     observe(&b, "b", "N");
     observe(&c, "c", "N");
     center()->postNotification("N");
@@ -60,10 +64,13 @@ TEST_F(Notifications, ObserversMayRemoveThemselvesAndOthersDuringAPost) {
 }
 
 TEST_F(Notifications, ObserversAddedDuringAPostWaitForTheNextOne) {
-    center()->addObserver(&a, [this](Ref*) {
-        log += "a ";
-        observe(&b, "b", "N");
-    }, "N", nullptr);
+    center()->addObserver(
+        &a,
+        [this](Ref*) {
+            log += "a ";
+            observe(&b, "b", "N");
+        },
+        "N", nullptr);
     center()->postNotification("N");
     EXPECT_EQ(log, "a ");
     center()->postNotification("N");

@@ -31,18 +31,24 @@ std::string redOrder(const CommandList& list) {
     std::string out;
     for (const auto& command : list.commands) {
         switch (command.type) {
-            case CommandType::Quad: out += std::to_string(command.quad.v[0].r) + " "; break;
-            case CommandType::StencilBegin: out += command.stencil.inverted ? "[! " : "[ "; break;
-            case CommandType::StencilContentBegin: out += "| "; break;
-            case CommandType::StencilEnd: out += "] "; break;
+            case CommandType::Quad:
+                out += std::to_string(command.quad.v[0].r) + " ";
+                break;
+            case CommandType::StencilBegin:
+                out += command.stencil.inverted ? "[! " : "[ ";
+                break;
+            case CommandType::StencilContentBegin:
+                out += "| ";
+                break;
+            case CommandType::StencilEnd:
+                out += "] ";
+                break;
         }
     }
     return out;
 }
 
-LayerColor* box(uint8_t red, float size = 10) {
-    return LayerColor::create(Color4B(red, 0, 0, 255), size, size);
-}
+LayerColor* box(uint8_t red, float size = 10) { return LayerColor::create(Color4B(red, 0, 0, 255), size, size); }
 
 class DrawPass : public scene_test::EngineTest {
 protected:

@@ -12,7 +12,6 @@
 #include "engine/scene/sprite.h"
 #include "engine/scene/scene_test_env.h"
 
-
 namespace {
 
 class WarmFrame : public scene_test::EngineTest {
@@ -23,8 +22,8 @@ protected:
         scene = runScene();
         engine::Texture2D* texture = scene_test::makeTexture(32, 32);
         for (int i = 0; i < 50; ++i) {
-            auto* sprite = engine::Sprite::createWithSpriteFrame(
-                engine::SpriteFrame::create(texture, engine::Rect(0, 0, 16, 16)));
+            auto* sprite =
+                engine::Sprite::createWithSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(0, 0, 16, 16)));
             sprite->setPosition(float(i * 10), float(i * 5));
             sprite->setGlobalZOrder(float(i % 3));  // forces the sort
             scene->addChild(sprite, i % 4);

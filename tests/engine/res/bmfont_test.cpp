@@ -65,18 +65,18 @@ TEST_F(BMFontTest, LayoutSizeFollowsAdvancesKerningLinesAndSkipsUnknownCharacter
         Size size;
     } cases[] = {
         {"", 0, {0, 0}},
-        {"A", 0, {7, 10}},          // the advance is wider than the glyph
-        {"AV", 0, {12, 10}},         // 7 - 2 kerning + 7 (V's right edge 5 + 1 + 6 = 12 too)
-        {"VA", 0, {14, 10}},        // no kerning that way round
-        {"A V", 0, {17, 10}},       // the space breaks the kerning pair
-        {"A?V", 0, {12, 10}},       // '?' is not in the font: skipped, A and V still kern
+        {"A", 0, {7, 10}},            // the advance is wider than the glyph
+        {"AV", 0, {12, 10}},          // 7 - 2 kerning + 7 (V's right edge 5 + 1 + 6 = 12 too)
+        {"VA", 0, {14, 10}},          // no kerning that way round
+        {"A V", 0, {17, 10}},         // the space breaks the kerning pair
+        {"A?V", 0, {12, 10}},         // '?' is not in the font: skipped, A and V still kern
         {"A\xC3\xA9V", 0, {12, 10}},  // an unknown two-byte character
         {"A\xFFV", 0, {12, 10}},      // invalid UTF-8
         {"AV\ni", 0, {12, 20}},
         {"\n", 0, {0, 20}},
-        {"AV AV", 14, {14, 20}},    // wraps at the space, the box is the maximum width
+        {"AV AV", 14, {14, 20}},  // wraps at the space, the box is the maximum width
         {"AV AV", 100, {100, 10}},
-        {"AVAV", 8, {8, 40}},       // one word wider than the box breaks inside it
+        {"AVAV", 8, {8, 40}},  // one word wider than the box breaks inside it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -89,10 +89,10 @@ TEST_F(BMFontTest, GlyphsArePlacedYUpFromTheirSourceRectsAndAligned) {
     std::vector<GlyphQuad> quads = font->layoutText("AV\ni", TextHAlignment::LEFT, 0, &size);
     ASSERT_EQ(quads.size(), 3u);
     EXPECT_EQ(quads[0].source, Rect(0, 0, 6, 8));
-    EXPECT_EQ(quads[0].dest, Rect(0, 11, 6, 8));   // box top 20, 1 below it, 8 high
-    EXPECT_EQ(quads[1].dest, Rect(6, 11, 6, 8));   // pen 7 - 2, xoffset 1
+    EXPECT_EQ(quads[0].dest, Rect(0, 11, 6, 8));  // box top 20, 1 below it, 8 high
+    EXPECT_EQ(quads[1].dest, Rect(6, 11, 6, 8));  // pen 7 - 2, xoffset 1
     EXPECT_EQ(quads[2].source, Rect(12, 0, 2, 8));
-    EXPECT_EQ(quads[2].dest, Rect(1, 1, 2, 8));    // second line
+    EXPECT_EQ(quads[2].dest, Rect(1, 1, 2, 8));  // second line
 
     struct Case {
         TextHAlignment align;

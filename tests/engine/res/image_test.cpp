@@ -13,8 +13,7 @@ namespace {
 
 // 3 x 2 pixels, all different; one fully transparent pixel keeps its colour (straight alpha).
 std::vector<unsigned char> samplePixels() {
-    return {255, 0, 0, 255,   0, 255, 0, 128,   0, 0, 255, 0,
-            10, 20, 30, 40,   200, 100, 50, 255, 1, 2, 3, 4};
+    return {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 200, 100, 50, 255, 1, 2, 3, 4};
 }
 
 std::vector<unsigned char> encodedSample(const res_test::TempDir& dir) {

@@ -70,8 +70,6 @@ private:
 };
 
 // tests/engine/res/fixtures/, found from this header's own location.
-inline std::string fixturesDir() {
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures").string() + "/";
-}
+inline std::string fixturesDir() { return (std::filesystem::path(__FILE__).parent_path() / "fixtures").string() + "/"; }
 
 }  // namespace res_test

@@ -216,7 +216,7 @@ TEST_F(SpriteFrameCacheTest, PurgingUnusedKeepsWhatSomethingElseHolds) {
     ASSERT_TRUE(frames->addSpriteFramesWithString(plist, dir.path() + "p.plist"));
     ASSERT_NE(frames->frameForPicture("tiny.png"), nullptr);
     SpriteFrame* held = frames->getSpriteFrameByName("held.png");
-    held->retain();  // as a sprite would
+    held->retain();                          // as a sprite would
     AutoreleasePool::getInstance().clear();  // as at the end of a frame
 
     frames->removeUnusedSpriteFrames();

@@ -45,8 +45,7 @@ TEST_P(NoBorderPolicy, CropsTheOverflowingAxisSymmetrically) {
 INSTANTIATE_TEST_SUITE_P(Frames, NoBorderPolicy,
                          ::testing::Values(
                              // Wider than the design: the height is cropped.
-                             FrameCase{600, 900, {0, 88}, {640, 960}},
-                             FrameCase{640, 1136, {0, 0}, {640, 1136}},
+                             FrameCase{600, 900, {0, 88}, {640, 960}}, FrameCase{640, 1136, {0, 0}, {640, 1136}},
                              // Slightly narrower: a sliver of width is cropped.
                              FrameCase{1080, 1920, {0.5f, 0}, {639, 1136}},
                              FrameCase{768, 1024, {0, 141.3333f}, {640, 853.3333f}}));

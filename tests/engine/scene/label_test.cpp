@@ -27,13 +27,13 @@ protected:
         dir_ = std::filesystem::temp_directory_path() / ("wh_label_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         std::ofstream(dir_ / "t.fnt") << "info face=\"T\" size=8\n"
-                                          "common lineHeight=10 base=8 scaleW=16 scaleH=8 pages=1\n"
-                                          "page id=0 file=\"t.png\"\n"
-                                          "chars count=2\n"
-                                          "char id=65 x=0 y=0 width=6 height=8 xoffset=0 yoffset=1 xadvance=7 page=0\n"
-                                          "char id=86 x=6 y=0 width=6 height=8 xoffset=1 yoffset=1 xadvance=7 page=0\n"
-                                          "kernings count=1\n"
-                                          "kerning first=65 second=86 amount=-2\n";
+                                         "common lineHeight=10 base=8 scaleW=16 scaleH=8 pages=1\n"
+                                         "page id=0 file=\"t.png\"\n"
+                                         "chars count=2\n"
+                                         "char id=65 x=0 y=0 width=6 height=8 xoffset=0 yoffset=1 xadvance=7 page=0\n"
+                                         "char id=86 x=6 y=0 width=6 height=8 xoffset=1 yoffset=1 xadvance=7 page=0\n"
+                                         "kernings count=1\n"
+                                         "kerning first=65 second=86 amount=-2\n";
         std::vector<unsigned char> pixels(16 * 8 * 4, 255);
         auto* image = new engine::Image();
         image->initWithRawData(pixels.data(), 16, 8);

@@ -218,8 +218,9 @@ TEST_F(NodeTree, ANodeRemovedByItsOwnActionCallbackStopsEverything) {
     node->scheduleUpdate();
     int ticks = 0;
     // Runs after the removing action in the same frame's walk, and every frame.
-    node->runAction(engine::Sequence::create(engine::DelayTime::create(2.0f / 60.0f),
-                                             engine::CallFunc::create([node] { node->removeFromParentAndCleanup(true); })));
+    node->runAction(engine::Sequence::create(engine::DelayTime::create(2.0f / 60.0f), engine::CallFunc::create([node] {
+                                                 node->removeFromParentAndCleanup(true);
+                                             })));
     node->runAction(engine::RepeatForever::create(engine::Sequence::create(
         engine::DelayTime::create(1.0f / 60.0f), engine::CallFunc::create([&ticks] { ++ticks; }))));
     int updatesBefore = 0;

@@ -19,7 +19,6 @@
 #include "engine/scene/sprite.h"
 #include "engine/sched/scheduler.h"
 
-
 namespace {
 
 using namespace engine;
@@ -44,8 +43,9 @@ TEST(FrameAllocation, AWarmFrameOfSchedulerAndActionsAllocatesNothing) {
                                MoveBy::create(0.2f, Vec2(5, 0)), EaseSineOut::create(MoveBy::create(0.3f, Vec2(-5, 0))),
                                CallFunc::create([&ticks] { ++ticks; }))),
                            node, false);
-        actions->addAction(RepeatForever::create(Spawn::create(RotateBy::create(0.5f, 30), ScaleTo::create(0.25f, 1.5f))),
-                           node, false);
+        actions->addAction(
+            RepeatForever::create(Spawn::create(RotateBy::create(0.5f, 30), ScaleTo::create(0.25f, 1.5f))), node,
+            false);
         if (i % 2 == 0) {
             Animation* animation = Animation::createWithSpriteFrames(frames, 0.05f);
             animation->setRestoreOriginalFrame(i % 4 == 0);

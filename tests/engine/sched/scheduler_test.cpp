@@ -44,8 +44,8 @@ TEST_F(SchedulerTest, RunsUpdatesByPriorityThenTimersThenSystemCallbacks) {
     scheduler_.scheduleUpdate(&d, 5, false, record("update-d5"));  // same priority: after a
 
     frames(1);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"update-b-1", "update-a5", "update-d5", "timer-a", "timer-b",
-                                                "actions"}));
+    EXPECT_EQ(calls_,
+              (std::vector<std::string>{"update-b-1", "update-a5", "update-d5", "timer-a", "timer-b", "actions"}));
 }
 
 TEST_F(SchedulerTest, ACallbackThatUnschedulesItselfIsNotCalledAgain) {

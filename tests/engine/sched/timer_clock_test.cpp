@@ -41,16 +41,15 @@ TEST_P(TimerFiring, FiresOnTheExpectedSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TimerFiring,
-    ::testing::Values(
-        FiringCase{"ZeroIntervalEveryFrame", 0, kForever, 0, 5, {1, 2, 3, 4, 5}},
-        // 18 steps of 1/60 make 0.3 s up to float rounding; the epsilon makes that count.
-        FiringCase{"PointThreeOnEvery18thStep", 0.3f, kForever, 0, 60, {18, 36, 54}},
-        // 0.13 s is 7.8 steps: the carried remainder makes one gap of 7 steps in five.
-        FiringCase{"RemainderCarriesOver", 0.13f, kForever, 0, 40, {8, 16, 24, 32, 39}},
-        FiringCase{"RepeatCountsExtraFirings", 0.3f, 1, 0, 90, {18, 36}},
-        FiringCase{"DelayThenInterval", 0.5f, 2, 1.0f, 200, {60, 90, 120}},
-        FiringCase{"OnceAfterDelay", 0, 0, 0.3f, 60, {18}},
-        FiringCase{"DelayThenEveryFrame", 0, 3, 0.5f, 40, {30, 31, 32, 33}}),
+    ::testing::Values(FiringCase{"ZeroIntervalEveryFrame", 0, kForever, 0, 5, {1, 2, 3, 4, 5}},
+                      // 18 steps of 1/60 make 0.3 s up to float rounding; the epsilon makes that count.
+                      FiringCase{"PointThreeOnEvery18thStep", 0.3f, kForever, 0, 60, {18, 36, 54}},
+                      // 0.13 s is 7.8 steps: the carried remainder makes one gap of 7 steps in five.
+                      FiringCase{"RemainderCarriesOver", 0.13f, kForever, 0, 40, {8, 16, 24, 32, 39}},
+                      FiringCase{"RepeatCountsExtraFirings", 0.3f, 1, 0, 90, {18, 36}},
+                      FiringCase{"DelayThenInterval", 0.5f, 2, 1.0f, 200, {60, 90, 120}},
+                      FiringCase{"OnceAfterDelay", 0, 0, 0.3f, 60, {18}},
+                      FiringCase{"DelayThenEveryFrame", 0, 3, 0.5f, 40, {30, 31, 32, 33}}),
     [](const ::testing::TestParamInfo<FiringCase>& info) { return std::string(info.param.name); });
 
 TEST(TimerClock, KeepsItsAverageRateOverLongRuns) {

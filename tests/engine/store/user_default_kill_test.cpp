@@ -28,7 +28,7 @@ namespace {
 
 struct Child {
     pid_t pid = -1;
-    int output = -1;  // read end of the child's stdout
+    int output = -1;   // read end of the child's stdout
     std::string text;  // what it has written so far
 };
 

@@ -185,7 +185,8 @@ TEST_F(UserDefaultTest, WithoutAPathTheStoreLivesInTheWritableDirectory) {
     UserDefault::setStorePath("");
     UserDefault::getInstance()->setStringForKey("k", "v");
     EXPECT_EQ(UserDefault::getStorePath(), (dir_ / "data" / "UserDefault.sqlite").string());
-    EXPECT_EQ(rawRows(dir_ / "data" / "UserDefault.sqlite"), (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
+    EXPECT_EQ(rawRows(dir_ / "data" / "UserDefault.sqlite"),
+              (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
     engine::FileUtils::reset();
 }
 
