@@ -10,7 +10,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
 #include "engine/scene/director.h"
-#include "engine/sched/scheduler.h"
+#include "engine/sched/main_thread_queue.h"
 #include "engine/scene/scene.h"
 #include "engine/store/user_default.h"
 #include "platform/Analytics.h"
@@ -136,7 +136,7 @@ void ConfigureReader::event(const char* id, const char* label) { AnalyticsSdk::g
 
 void ConfigureReader::pushBegin() {
     // May come from a Java thread: hand the scheduling itself to the frame loop.
-    engine::Director::getInstance()->getScheduler()->runOnMainThread([this]() {
+    engine::Director::getMainThreadQueue().post([this]() {
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
         if (!scene) {
             pushHandle();

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/base/log.h"
-#include "engine/sched/scheduler.h"
+#include "engine/sched/main_thread_queue.h"
 #include "engine/scene/director.h"
 
 namespace engine {
@@ -34,7 +34,6 @@ void HttpClient::send(HttpRequest* request) {
     // The response holds the request; the response is handed to the frame loop and released there.
     auto* response = new HttpResponse();
     response->init(request);
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
     auto deliver = [this, response]() {
         lastError_ = response->getErrorBuffer();
         const auto& callback = response->getHttpRequest()->getResponseCallback();
@@ -45,13 +44,13 @@ void HttpClient::send(HttpRequest* request) {
         // Nothing to wait for: fail on the next frame, the same frame on every run.
         response->setSucceed(false);
         response->setErrorBuffer("no HTTP transport in this build");
-        scheduler->runOnMainThread(deliver);
+        Director::getMainThreadQueue().post(deliver);
         return;
     }
     HttpTransport transport = transport_;
-    std::thread([transport, response, scheduler, deliver]() {
+    std::thread([transport, response, deliver]() {
         transport(*response->getHttpRequest(), *response);
-        scheduler->runOnMainThread(deliver);
+        Director::getMainThreadQueue().post(deliver);
     }).detach();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/base/log.h"
 #include "engine/base/ref.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/sched/main_thread_queue.h"
 #include "engine/sched/scheduler.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/scene.h"
@@ -41,8 +42,18 @@ void Director::destroyManagers() {
     delete oldEvents;
 }
 
+MainThreadQueue& Director::getMainThreadQueue() {
+    // Never destroyed: a worker thread may still post while static destructors run.
+    static MainThreadQueue* queue = new MainThreadQueue();
+    return *queue;
+}
+
 void Director::reset() {
     Director* director = getInstance();
+    // Work posted for the old scenes must not run against the new ones.
+    if (size_t dropped = getMainThreadQueue().clear())
+        log("DIRECTOR: reset dropped %zu function(s) posted for the frame loop", dropped);
+    getMainThreadQueue().open();
     director->endScenes();
     AutoreleasePool::getInstance().clear();
     director->destroyManagers();
@@ -186,7 +197,7 @@ void Director::setNextScene() {
 void Director::mainLoop(float dt) { mainLoop(dt, true); }
 
 void Director::mainLoop(float dt, bool draw) {
-    scheduler_->drainMainThreadQueue();
+    getMainThreadQueue().drain();
     if (!animating_) return;
     ++totalFrames_;
     deltaTime_ = dt;

@@ -21,6 +21,7 @@ namespace engine {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class MainThreadQueue;
 class Scene;
 class Scheduler;
 
@@ -31,6 +32,9 @@ public:
     // dispatcher with fresh ones, drains the autorelease pool, forgets the view and the renderer,
     // and restores the defaults (1/60 s interval, animating, counters at 0).
     static void reset();
+    // Work handed over by other threads, run at the start of the next frame. It lives as long as the
+    // process: posting is safe from any thread at any moment, also during and after reset().
+    static MainThreadQueue& getMainThreadQueue();
 
     GLView* getOpenGLView() const { return view_; }
     void setOpenGLView(GLView* view);

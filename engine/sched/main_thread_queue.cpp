@@ -1,11 +1,22 @@
-// The cross-thread queue behind Scheduler::runOnMainThread.
+// The cross-thread queue behind Director::getMainThreadQueue.
 #include "engine/sched/main_thread_queue.h"
+
+#include "engine/base/log.h"
 
 namespace engine {
 
 void MainThreadQueue::post(std::function<void()> function) {
     if (!function) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closed_) {
+        bool first = !dropLogged_;
+        dropLogged_ = true;
+        lock.unlock();
+        // Destroyed here, outside the lock: whatever it captured goes with it.
+        function = nullptr;
+        if (first) log("SCHED: the engine has shut down; work posted to the frame loop is dropped");
+        return;
+    }
     queued_.push_back(std::move(function));
 }
 
@@ -21,14 +32,35 @@ void MainThreadQueue::drain() {
     running_.clear();
 }
 
-void MainThreadQueue::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queued_.clear();
+size_t MainThreadQueue::clear() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(queued_);
+    }
+    // Destroyed outside the lock, so a captured object's destructor may post.
+    return dropped.size();
 }
 
 bool MainThreadQueue::empty() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return queued_.empty();
+}
+
+void MainThreadQueue::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+}
+
+void MainThreadQueue::open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = false;
+    dropLogged_ = false;
+}
+
+bool MainThreadQueue::isClosed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_;
 }
 
 }  // namespace engine

@@ -211,8 +211,4 @@ void Scheduler::compact() {
         pendingTimers_.end());
 }
 
-void Scheduler::runOnMainThread(std::function<void()> function) { mainThread_.post(std::move(function)); }
-
-void Scheduler::drainMainThreadQueue() { mainThread_.drain(); }
-
 }  // namespace engine

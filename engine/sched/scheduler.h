@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/base/ref.h"
-#include "engine/sched/main_thread_queue.h"
 #include "engine/sched/timer.h"
 
 namespace engine {
@@ -67,11 +66,6 @@ public:
     // One frame.
     void update(float dt);
 
-    // Thread-safe: `function` runs on the frame-loop thread when the Director next drains the queue,
-    // at the start of a frame.
-    void runOnMainThread(std::function<void()> function);
-    void drainMainThreadQueue();
-
 private:
     struct TargetState {
         bool paused = false;
@@ -105,7 +99,6 @@ private:
     bool walking_ = false;
     bool needsCompaction_ = false;
     float timeScale_ = 1.0f;
-    MainThreadQueue mainThread_;
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include "engine/actions/actions.h"
 #include "engine/render/null_renderer.h"
 #include "engine/res/sprite_frame.h"
-#include "engine/sched/scheduler.h"
+#include "engine/sched/main_thread_queue.h"
 #include "engine/scene/clipping_node.h"
 #include "engine/scene/layer_color.h"
 #include "engine/scene/sprite.h"
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(WarmFrame, AFrameThatCreatesANodeIsCounted) {
     step(3);
-    director()->getScheduler()->runOnMainThread([this] { scene->addChild(engine::Node::create()); });
+    engine::Director::getMainThreadQueue().post([this] { scene->addChild(engine::Node::create()); });
     EXPECT_GT(allocationsOver(1), 0);
 }
 

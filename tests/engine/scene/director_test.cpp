@@ -9,6 +9,7 @@
 #include "engine/input/event_dispatcher.h"
 #include "engine/input/event_listener_touch.h"
 #include "engine/render/null_renderer.h"
+#include "engine/sched/main_thread_queue.h"
 #include "engine/sched/scheduler.h"
 #include "engine/scene/layer_color.h"
 #include "engine/scene/transition.h"
@@ -102,7 +103,7 @@ TEST_F(DirectorTest, OneFrameRunsItsStepsInTheFixedOrder) {
 
     // Everything below is set up between frames.
     director()->getEventDispatcher()->queueTouchBegan(0, engine::Vec2(1, 1));
-    director()->getScheduler()->runOnMainThread([&] { log.push_back("queue"); });
+    engine::Director::getMainThreadQueue().post([&] { log.push_back("queue"); });
     ProbeScene* next = ProbeScene::create();
     next->onEnterHook = [&] { log.push_back("enter"); };
     director()->replaceScene(next);
@@ -120,7 +121,7 @@ TEST_F(DirectorTest, AStoppedLoopOnlyRunsTheMainThreadQueue) {
     node->scheduleUpdate();
     int queued = 0;
     director()->stopAnimation();
-    director()->getScheduler()->runOnMainThread([&] { ++queued; });
+    engine::Director::getMainThreadQueue().post([&] { ++queued; });
     uint64_t frames = director()->getTotalFrames();
     step(3);
     EXPECT_EQ(queued, 1);
@@ -249,7 +250,7 @@ TEST_F(DirectorTest, ResetLeavesAFreshState) {
     ProbeNode* loose = ProbeNode::create();  // never added: its timer must not outlive the reset
     loose->retain();
     loose->schedule([&](float) { ++timerCalls; }, 0, "t");
-    director()->getScheduler()->runOnMainThread([&] { ++stray; });
+    engine::Director::getMainThreadQueue().post([&] { ++stray; });
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     director()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);

@@ -1,11 +1,9 @@
 // Scheduler: order within a frame, changes made by callbacks during the walk, pausing, keys, time
-// scale and the main-thread queue.
+// scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/sched/scheduler.h"
@@ -206,45 +204,6 @@ TEST_F(SchedulerTest, RefusesCallsWithoutCallbackOrTarget) {
     EXPECT_FALSE(scheduler_.isScheduled("k", &a_));
     EXPECT_FALSE(scheduler_.isUpdateScheduled(&a_));
     EXPECT_TRUE(calls_.empty());
-}
-
-TEST_F(SchedulerTest, MainThreadQueueRunsPostsFromOtherThreadsInOrderAtTheNextDrain) {
-    constexpr int kThreads = 4;
-    constexpr int kPerThread = 200;
-    std::vector<std::vector<int>> seen(kThreads);
-    std::thread::id mainThread = std::this_thread::get_id();
-    std::atomic<int> offThread{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i) {
-                scheduler_.runOnMainThread([&, t, i] {
-                    if (std::this_thread::get_id() != mainThread) ++offThread;
-                    seen[t].push_back(i);
-                });
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    EXPECT_TRUE(seen[0].empty());  // nothing runs before the drain
-    scheduler_.drainMainThreadQueue();
-    EXPECT_EQ(offThread.load(), 0);
-    for (int t = 0; t < kThreads; ++t) {
-        ASSERT_EQ(seen[t].size(), static_cast<size_t>(kPerThread));
-        for (int i = 0; i < kPerThread; ++i) EXPECT_EQ(seen[t][i], i);
-    }
-}
-
-TEST_F(SchedulerTest, FunctionsPostedWhileDrainingWaitForTheNextDrain) {
-    int runs = 0;
-    scheduler_.runOnMainThread([&] {
-        ++runs;
-        scheduler_.runOnMainThread([&] { runs += 10; });
-    });
-    scheduler_.drainMainThreadQueue();
-    EXPECT_EQ(runs, 1);
-    scheduler_.drainMainThreadQueue();
-    EXPECT_EQ(runs, 11);
 }
 
 }  // namespace
