@@ -197,6 +197,8 @@ void Director::setNextScene() {
 void Director::mainLoop(float dt) { mainLoop(dt, true); }
 
 void Director::mainLoop(float dt, bool draw) {
+    // Actions started from here to the action step wait for the next frame.
+    if (animating_) actionManager_->holdNewActions();
     getMainThreadQueue().drain();
     if (!animating_) return;
     ++totalFrames_;

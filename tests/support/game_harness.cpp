@@ -17,6 +17,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/scene.h"
+#include "engine/sched/scheduler.h"
 #include "engine/store/user_default.h"
 #include "game/HelloWorld.h"
 #include "platform/Analytics.h"
@@ -108,6 +109,11 @@ void GameHarness::step(int frames) {
         ++frame_;
         engine::Director::getInstance()->mainLoop(1.0f / 60.0f);
     }
+}
+
+void GameHarness::duringNextStep(std::function<void()> call) {
+    engine::Director::getInstance()->getScheduler()->schedule([call](float) { call(); }, this, 0, 0, 0, false,
+                                                              "harness.duringNextStep");
 }
 
 void GameHarness::tap(const engine::Vec2& point) {

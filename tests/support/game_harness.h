@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ protected:
     // Opens the game scene and steps through the opening delay.
     HelloWorld* openReadyGameScene();
     void step(int frames = 1);
+    // Runs `call` from a timer during the next step, where the game's own logic would run it.
+    void duringNextStep(std::function<void()> call);
     void tap(const engine::Vec2& designPoint);
     void tapCentre();
 
