@@ -84,6 +84,7 @@ void GameHarness::TearDown() {
         bool missing = line.find("cannot load") != std::string::npos || line.find("cannot find") != std::string::npos;
         if (missing && line.find("UserDefault") == std::string::npos) ADD_FAILURE() << "missing asset: " << line;
     }
+    misuse.check();
     engine::trace::removeListener(traceId_);
     engine::removeLogSink(logId_);
     engine::Director::reset();

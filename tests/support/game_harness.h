@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/geometry.h"
+#include "support/misuse_watch.h"
 
 namespace engine {
 class Node;
@@ -67,6 +68,8 @@ protected:
     engine::Vec2 visibleCentre() const;
 
     int frame_ = 0;
+    // Engine misuse lines fail the test unless it expects them (misuse.expect("NODE: ...")).
+    support::MisuseWatch misuse;
 
 private:
     std::string dataDir_;

@@ -11,6 +11,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
+#include "support/misuse_watch.h"
 
 namespace action_test {
 
@@ -25,7 +26,10 @@ protected:
         frames(1);
         ASSERT_TRUE(scene_->isRunning());
     }
-    void TearDown() override { engine::Director::reset(); }
+    void TearDown() override {
+        misuse.check();
+        engine::Director::reset();
+    }
 
     // A running node, owned by the scene only.
     engine::Node* addNode() {
@@ -39,6 +43,8 @@ protected:
     }
 
     engine::Scene* scene_ = nullptr;
+    // Engine misuse lines fail the test unless it expects them.
+    support::MisuseWatch misuse;
 };
 
 // Sets *flag when destroyed; the flag belongs to the test.

@@ -15,6 +15,7 @@
 #include "engine/scene/glview.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
+#include "support/misuse_watch.h"
 
 namespace scene_test {
 
@@ -26,9 +27,14 @@ protected:
         view->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::NO_BORDER);
         director()->setOpenGLView(view);
     }
-    void TearDown() override { engine::Director::reset(); }
+    void TearDown() override {
+        misuse.check();
+        engine::Director::reset();
+    }
 
     static engine::Director* director() { return engine::Director::getInstance(); }
+    // Engine misuse lines fail the test unless it expects them.
+    support::MisuseWatch misuse;
     static void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) director()->mainLoop(1.0f / 60.0f);
     }
