@@ -12,13 +12,11 @@
 using namespace engine;
 
 void HelloWorld::setFlapAction(int set) {
-    if (flapAction) flapAction->release();
     Animation* animation = Animation::create();
     for (int i = 1; i <= 4; ++i) animation->addSpriteFrameWithFile(skinPicture(set, i));
     animation->setDelayPerUnit(0.1f);
     animation->setRestoreOriginalFrame(true);
-    flapAction = RepeatForever::create(Animate::create(animation));
-    flapAction->retain();
+    flapAction.reset(RepeatForever::create(Animate::create(animation)));
 }
 
 void HelloWorld::hideTitle() {

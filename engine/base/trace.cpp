@@ -1,30 +1,20 @@
-// Process-wide listeners of observable effects; the list is copied before calling out.
+// Process-wide listeners of observable effects, safe to add and remove while another thread emits.
 #include "engine/base/trace.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <vector>
+
+#include "engine/base/sink_list.h"
 
 namespace engine {
 namespace trace {
 namespace {
 
-struct Entry {
-    int id;
-    Listener listener;
-};
-std::mutex& mutex() {
-    static std::mutex m;
-    return m;
+SinkList<Listener>& listeners() {
+    // Never destroyed: a thread may still emit while static destructors run.
+    static SinkList<Listener>* list = new SinkList<Listener>();
+    return *list;
 }
-std::vector<Entry>& listeners() {
-    static std::vector<Entry> list;
-    return list;
-}
-std::atomic<int> listenerCount{0};
-int nextId = 1;
 
 }  // namespace
 
@@ -111,36 +101,15 @@ Fields& Fields::addRaw(const char* name, const std::string& json) {
     return *this;
 }
 
-int addListener(Listener listener) {
-    std::lock_guard<std::mutex> lock(mutex());
-    int id = nextId++;
-    listeners().push_back({id, std::move(listener)});
-    ++listenerCount;
-    return id;
-}
+int addListener(Listener listener) { return listeners().add(std::move(listener)); }
 
-void removeListener(int id) {
-    std::lock_guard<std::mutex> lock(mutex());
-    auto& list = listeners();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->id == id) {
-            list.erase(it);
-            --listenerCount;
-            return;
-        }
-    }
-}
+void removeListener(int id) { listeners().remove(id); }
 
-bool hasListeners() { return listenerCount.load() > 0; }
+bool hasListeners() { return !listeners().empty(); }
 
 void emit(const std::string& kind, const Fields& fields) {
     if (!hasListeners()) return;
-    std::vector<Entry> copy;
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        copy = listeners();
-    }
-    for (auto& entry : copy) entry.listener(kind, fields);
+    listeners().call(kind, fields);
 }
 
 }  // namespace trace

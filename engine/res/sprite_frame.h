@@ -1,6 +1,8 @@
 // A rectangle of a texture drawn as one picture, with the trim and rotation of an atlas entry.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <string>
 
 #include "engine/base/geometry.h"
@@ -24,7 +26,7 @@ public:
                                Size originalSize = {});
     ~SpriteFrame() override;
 
-    Texture2D* getTexture() const { return texture_; }
+    Texture2D* getTexture() const { return texture_.get(); }
     void setTexture(Texture2D* texture);
     const Rect& getRect() const { return rect_; }
     bool isRotated() const { return rotated_; }
@@ -47,7 +49,7 @@ public:
 
 private:
     SpriteFrame() = default;
-    Texture2D* texture_ = nullptr;
+    RefPtr<Texture2D> texture_;
     Rect rect_;
     bool rotated_ = false;
     Vec2 offset_;

@@ -2,6 +2,8 @@
 // colour tints the glyphs.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ private:
 
     std::string text_;
     std::string fntFile_;
-    BMFontConfiguration* font_ = nullptr;
+    RefPtr<BMFontConfiguration> font_;
     TextHAlignment align_ = TextHAlignment::LEFT;
     float maxLineWidth_ = 0;
     std::vector<GlyphQuad> glyphs_;

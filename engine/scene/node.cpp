@@ -7,6 +7,7 @@
 #include "engine/actions/action.h"
 #include "engine/actions/action_manager.h"
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/sched/scheduler.h"
 #include "engine/scene/director.h"
@@ -85,6 +86,7 @@ Node::~Node() {
 void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
 
 void Node::addChild(Node* child, int localZOrder) {
+    checkFrameLoopThread("NODE: addChild");
     if (!child) {
         log("NODE: addChild with a null child");
         return;
@@ -127,6 +129,7 @@ void Node::insertChild(Node* child, int localZOrder) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
+    checkFrameLoopThread("NODE: removeChild");
     if (!child || child->parent_ != this) return;
     detachChild(child, cleanup);
 }

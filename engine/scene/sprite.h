@@ -2,6 +2,8 @@
 // displayed colour and opacity.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <string>
 
 #include "engine/render/blend_func.h"
@@ -37,7 +39,7 @@ public:
     // Keeps the node's content size in step with the frame's original size. Null clears it.
     virtual void setSpriteFrame(SpriteFrame* frame);
     void setSpriteFrame(const std::string& frameName);
-    SpriteFrame* getSpriteFrame() const { return frame_; }
+    SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     Texture2D* getTexture() const;
     // The picture or frame name shown ("" when empty).
     const std::string& getPictureName() const;
@@ -61,7 +63,7 @@ public:
                           render::QuadCommand& out);
 
 private:
-    SpriteFrame* frame_ = nullptr;
+    RefPtr<SpriteFrame> frame_;
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_;

@@ -8,8 +8,8 @@
 namespace support {
 
 bool isEngineMisuse(const std::string& line) {
-    static const char* const kPrefixes[] = {"NODE:",  "ACTIONS:", "SCHEDULER:", "DIRECTOR:",
-                                            "INPUT:", "REF:",     "TRANSITION:", "SPRITE:"};
+    static const char* const kPrefixes[] = {
+        "NODE:", "ACTIONS:", "SCHEDULER:", "DIRECTOR:", "INPUT:", "REF:", "TRANSITION:", "SPRITE:"};
     // Dropping work posted for the old scenes is what a reset is for, not a misuse.
     if (line.rfind("DIRECTOR: reset dropped", 0) == 0) return false;
     for (const char* prefix : kPrefixes) {
