@@ -48,13 +48,16 @@ public:
     SpriteFrame* clone() const;
 
 private:
-    SpriteFrame() = default;
     RefPtr<Texture2D> texture_;
     Rect rect_;
     bool rotated_ = false;
     Vec2 offset_;
     Size originalSize_;
     std::string name_;
+
+protected:
+    SpriteFrame() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

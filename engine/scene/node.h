@@ -24,7 +24,6 @@ public:
     // visit() flags passed down to children.
     static constexpr uint32_t FLAGS_TRANSFORM_DIRTY = 1u;
 
-    Node();
     static Node* create();
     virtual bool init();
     ~Node() override;
@@ -263,6 +262,10 @@ private:
     bool running_ = false;
     bool paused_ = false;
     bool transitionFinished_ = false;
+
+protected:
+    Node();
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

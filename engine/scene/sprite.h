@@ -16,7 +16,6 @@ class Texture2D;
 
 class Sprite : public Node {
 public:
-    Sprite() = default;
     // An empty sprite: no texture, size 0 x 0.
     static Sprite* create();
     // Through SpriteFrameCache::frameForPicture. A missing picture gives an empty sprite (never
@@ -67,6 +66,10 @@ private:
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_;
+
+protected:
+    Sprite() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -18,7 +18,6 @@ class LayerColor;
 // one, and keeps touches off while it runs.
 class TransitionScene : public Scene {
 public:
-    TransitionScene() = default;
     ~TransitionScene() override;
 
     Scene* getInScene() const { return inScene_; }
@@ -53,13 +52,16 @@ private:
 protected:
     // Where drawing switches from the outgoing to the incoming scene, as a fraction of the duration.
     float switchAt_ = 0.5f;
+
+protected:
+    TransitionScene() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 // First half: the outgoing scene fades to the colour; second half: the colour fades to the
 // incoming scene, which is drawn from the midpoint.
 class TransitionFade : public TransitionScene {
 public:
-    TransitionFade() = default;
     static TransitionFade* create(float duration, Scene* scene, const Color3B& color);
     static TransitionFade* create(float duration, Scene* scene);
     ~TransitionFade() override;
@@ -72,6 +74,10 @@ protected:
 private:
     bool initWithColor(float duration, Scene* scene, const Color3B& color);
     LayerColor* veil_ = nullptr;
+
+protected:
+    TransitionFade() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -55,7 +55,7 @@ TEST_F(RefPtrTest, TheLastOwnerFreesTheObjectAndResetMayDropTheOnlyKeeperOfTheNe
     engine::AutoreleasePool::getInstance().clear();  // the child is the parent's only
 
     RefPtr<Node> holder(parent);
-    parent->release();  // the holder is the parent's only owner now
+    parent->release();    // the holder is the parent's only owner now
     holder.reset(child);  // retains the child before the parent (which releases it) goes
     EXPECT_TRUE(parentGone);
     EXPECT_EQ(child->getReferenceCount(), 1u);

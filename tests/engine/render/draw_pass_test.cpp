@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/base/ref_ptr.h"
 #include "engine/render/command_list.h"
 #include "engine/render/null_renderer.h"
 #include "engine/scene/clipping_node.h"
@@ -238,7 +239,9 @@ TEST_F(Clipping, WithoutAStencilOnlyTheInvertedModeShowsItsContent) {
 }
 
 TEST(DrawCalls, ANewCallStartsWhenTextureBlendOrStencilStateChanges) {
-    engine::Texture2D a, b;
+    engine::RefPtr<engine::Texture2D> textureA(scene_test::makeTexture(1, 1)), textureB(scene_test::makeTexture(1, 1));
+    engine::Texture2D& a = *textureA;
+    engine::Texture2D& b = *textureB;
     CommandList list;
     auto quad = [&](engine::Texture2D* texture, engine::BlendFunc blend = {}) {
         list.addQuad(0).texture = texture;

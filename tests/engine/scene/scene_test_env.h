@@ -73,12 +73,9 @@ private:
 
 // An autoreleased RGBA texture of one colour.
 inline engine::Texture2D* makeTexture(int width, int height, unsigned char alpha = 255) {
-    auto* texture = new engine::Texture2D();
     std::vector<unsigned char> pixels(size_t(width) * height * 4, 255);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = alpha;
-    texture->initWithRGBA(std::move(pixels), width, height);
-    texture->autorelease();
-    return texture;
+    return engine::Texture2D::createWithRGBA(std::move(pixels), width, height);
 }
 
 }  // namespace scene_test
