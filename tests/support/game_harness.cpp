@@ -15,6 +15,7 @@
 #include "engine/res/sprite_frame_cache.h"
 #include "engine/res/texture_cache.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/scene.h"
 #include "engine/sched/scheduler.h"
@@ -37,9 +38,7 @@ void GameHarness::SetUp() {
     ASSERT_FALSE(dataDir_.empty()) << "cannot make a data directory under /tmp";
 
     engine::setLogToStderr(false);
-    engine::Director::reset();
-    engine::FileUtils::reset();
-    engine::UserDefault::reset();
+    engine::EngineContext::reset();
     engine::AudioEngine::setInstance(std::make_unique<engine::RecordingAudioEngine>());
     JavaBridge::setInstance(std::make_unique<RecordingJavaBridge>());
     AnalyticsSdk::setInstance(std::make_unique<RecordingAnalytics>());
@@ -87,8 +86,7 @@ void GameHarness::TearDown() {
     misuse.check();
     engine::trace::removeListener(traceId_);
     engine::removeLogSink(logId_);
-    engine::Director::reset();
-    engine::UserDefault::reset();
+    engine::EngineContext::reset();
     engine::setLogToStderr(true);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir_, ignored);

@@ -9,6 +9,7 @@
 #include "engine/actions/action.h"
 #include "engine/base/ref.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "support/misuse_watch.h"
@@ -20,7 +21,7 @@ constexpr float kStep = 1.0f / 60.0f;
 class RunningScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Director::reset();
+        engine::EngineContext::reset();
         scene_ = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene_);
         frames(1);
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override {
         misuse.check();
-        engine::Director::reset();
+        engine::EngineContext::reset();
     }
 
     // A running node, owned by the scene only.

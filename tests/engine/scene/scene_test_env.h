@@ -12,6 +12,7 @@
 #include "engine/res/sprite_frame.h"
 #include "engine/res/texture2d.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
@@ -22,14 +23,14 @@ namespace scene_test {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Director::reset();
+        engine::EngineContext::reset();
         engine::GLView* view = engine::GLView::createWithRect("test", engine::Rect(0, 0, 640, 1136));
         view->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::NO_BORDER);
         director()->setOpenGLView(view);
     }
     void TearDown() override {
         misuse.check();
-        engine::Director::reset();
+        engine::EngineContext::reset();
     }
 
     static engine::Director* director() { return engine::Director::getInstance(); }
