@@ -14,6 +14,7 @@
 #include "game/FrameAnimation.h"
 #include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -183,7 +184,7 @@ bool HelloWorld::onTouchBegan(Touch* touch, Event*) {
     if (!isStarted) {
         // A button still sliding in does not claim the touch; it must not start a round either.
         if (touch && isOnSlidingMenuButton(touch->getLocation())) return true;
-        if (config->gameMode == 1) onClick(leftPanel->getChildByTag(9));
+        if (config->gameMode == 1) onClick(leftPanel->getChildByTag(tags::kTapToPlay));
         if (waitFirstTap) {
             waitFirstTap = false;
             speedY = static_cast<float>(jumpSpeed);

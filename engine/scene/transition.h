@@ -7,6 +7,8 @@
 // cleaned up when it was replaced) and the incoming one gets onEnterTransitionDidFinish.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include "engine/base/color.h"
 #include "engine/scene/scene.h"
 
@@ -20,11 +22,11 @@ class TransitionScene : public Scene {
 public:
     ~TransitionScene() override;
 
-    Scene* getInScene() const { return inScene_; }
-    Scene* getOutScene() const { return outScene_; }
+    Scene* getInScene() const { return inScene_.get(); }
+    Scene* getOutScene() const { return outScene_.get(); }
     float getDuration() const { return duration_; }
     // The scene currently shown (out before the switch, in after it).
-    Scene* getShownScene() const { return switched_ ? inScene_ : outScene_; }
+    Scene* getShownScene() const { return switched_ ? inScene_.get() : outScene_.get(); }
 
     void onEnter() override;
     void onExit() override;
@@ -41,8 +43,8 @@ protected:
     void finish();
 
 private:
-    Scene* inScene_ = nullptr;
-    Scene* outScene_ = nullptr;
+    RefPtr<Scene> inScene_;
+    RefPtr<Scene> outScene_;
     float duration_ = 0;
     double elapsed_ = 0;
     bool switched_ = false;
@@ -73,7 +75,7 @@ protected:
 
 private:
     bool initWithColor(float duration, Scene* scene, const Color3B& color);
-    LayerColor* veil_ = nullptr;
+    RefPtr<LayerColor> veil_;
 
 protected:
     TransitionFade() = default;

@@ -27,9 +27,8 @@ const std::string kRepaired =
 
 void parseStrict(const std::string& json, rapidjson::Document& document) {
     document.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str());
-    ASSERT_FALSE(document.HasParseError())
-        << rapidjson::GetParseError_En(document.GetParseError()) << " at " << document.GetErrorOffset() << " in "
-        << json;
+    ASSERT_FALSE(document.HasParseError()) << rapidjson::GetParseError_En(document.GetParseError()) << " at "
+                                           << document.GetErrorOffset() << " in " << json;
 }
 
 class JsonOutput : public ::testing::Test {
