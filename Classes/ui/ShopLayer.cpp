@@ -24,9 +24,9 @@
 
 using namespace engine;
 
-const char* const names[21] = {"Chick",     "Gazork", "Black Dragon", "Penguin",  "Elephant", "Unicorn",  "Santa",
-                               "One-Eyed",  "Witch",  "Fangtooth",    "Elfin",    "Knight",   "Wizard",   "Mage",
-                               "Princess",  "Goddess", "Speed",       "Robot",    "Pharaoh",  "Vampire",  "Clock"};
+const char* const names[21] = {"Chick",    "Gazork",  "Black Dragon", "Penguin", "Elephant", "Unicorn", "Santa",
+                               "One-Eyed", "Witch",   "Fangtooth",    "Elfin",   "Knight",   "Wizard",  "Mage",
+                               "Princess", "Goddess", "Speed",        "Robot",   "Pharaoh",  "Vampire", "Clock"};
 static_assert(sizeof names / sizeof names[0] == ConfigureReader::kSkinCount, "one name per skin");
 
 namespace {
