@@ -95,8 +95,8 @@ TEST_F(ListViewTest, DragsAreClampedAndTheReleaseGlidesBackToTheCurrentCell) {
         float clampedX;
         int current;
     };
-    for (Case c : {Case{1, 400, 280, 0}, Case{1, -400, 220, 0}, Case{21, 400, 280, 0},
-                   Case{21, -4000, 290 - 140 * 20.5f, 20}}) {
+    for (Case c :
+         {Case{1, 400, 280, 0}, Case{1, -400, 220, 0}, Case{21, 400, 280, 0}, Case{21, -4000, 290 - 140 * 20.5f, 20}}) {
         SCOPED_TRACE(testing::Message() << c.cells << " cells, drag " << c.dx);
         delegate.told.clear();
         CListView* list = makeList(c.cells);

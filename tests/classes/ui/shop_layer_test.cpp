@@ -207,8 +207,8 @@ TEST_F(ShopTest, ReturnClosesTheShopAndKeepsTheSkin) {
     EXPECT_EQ(storedValue("skinIndex"), "");
     EXPECT_EQ(skinSet(), 4);
     Node* logo = game->leftPanel->getChildByName("title");
-    EXPECT_GT(logo->getPositionY(), Director::getInstance()->getVisibleOrigin().y +
-                                        Director::getInstance()->getVisibleSize().height)
+    EXPECT_GT(logo->getPositionY(),
+              Director::getInstance()->getVisibleOrigin().y + Director::getInstance()->getVisibleSize().height)
         << "the logo drops again";
 }
 
