@@ -8,7 +8,10 @@ class CListView;
 
 class CListViewDelegate {
 public:
-    virtual ~CListViewDelegate() = default;
     virtual void listDidScrollFinish(CListView* list) { (void)list; }
     virtual engine::Size sizeForCell() = 0;
+
+protected:
+    // A delegate is owned as the screen it is part of, never deleted through this interface.
+    ~CListViewDelegate() = default;
 };
