@@ -8,6 +8,7 @@
 #include "game/HelloWorld.h"
 #include "platform/NativeUtils.h"
 #include "store/ConfigureReader.h"
+#include "ui/ShopLayer.h"
 #include "game/GameTags.h"
 
 using namespace engine;
@@ -44,6 +45,14 @@ void HelloWorld::onClick(Ref* sender) {
             if (auto* menuButton = dynamic_cast<ui::Button*>(rightPanel->getChildByTag(tags::kMusicButton))) {
                 menuButton->loadTextureNormal(picture);
             }
+            break;
+        }
+        case tags::kShopButton: {
+            config->event("clothbtn", nullptr);
+            ShopLayer* shop = ShopLayer::create();
+            shop->setTag(tags::kShopScreen);
+            transitionShow(node->getPosition(), shop);
+            shop->setHello(this);
             break;
         }
         case tags::kMoreAppsButton:

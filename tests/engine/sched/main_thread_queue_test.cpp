@@ -84,6 +84,8 @@ TEST(MainThreadQueueTest, PostsWhileTheEngineStepsAndResetsAreSafe) {
             }
         });
     }
+    // On a busy machine the posters may start late: let them get going before the steps begin.
+    while (posted.load() < 3) std::this_thread::yield();
     for (int step = 0; step < 400; ++step) {
         Director::getInstance()->mainLoop(1.0f / 60);
         if (step % 50 == 49) Director::reset();
