@@ -44,7 +44,7 @@ bool parseTap(const std::string& text, Tap* tap) {
 
 bool parseSize(const std::string& text, int* w, int* h) {
     size_t x = text.find('x');
-    uint64_t a, b;
+    uint64_t a = 0, b = 0;
     if (x == std::string::npos || !parseCount(text.substr(0, x), &a) || !parseCount(text.substr(x + 1), &b)) {
         return false;
     }

@@ -2,6 +2,8 @@
 // and the mapping of frame pixels to design points.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/platform/headless/headless_glview.h"
 #include "engine/scene/glview.h"
 #include "scene_test_env.h"
@@ -48,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Frames, NoBorderPolicy,
                              FrameCase{600, 900, {0, 88}, {640, 960}}, FrameCase{640, 1136, {0, 0}, {640, 1136}},
                              // Slightly narrower: a sliver of width is cropped.
                              FrameCase{1080, 1920, {0.5f, 0}, {639, 1136}},
-                             FrameCase{768, 1024, {0, 141.3333f}, {640, 853.3333f}}));
+                             FrameCase{768, 1024, {0, 141.3333f}, {640, 853.3333f}}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             return std::to_string(int(info.param.frameW)) + "x" +
+                                    std::to_string(int(info.param.frameH));
+                         });
 
 class ResolutionPolicies : public scene_test::EngineTest {};
 
