@@ -161,8 +161,8 @@ TEST(DataDirectory, TheDefaultFollowsTheStatedRulesAndNeverGuessesSilently) {
         const char* says;     // on the console, "" for nothing
     } cases[] = {
         {"absolute XDG_DATA_HOME", dir.file("xdg"), home, 0, dir.file("xdg/wallhoppers"), ""},
-        {"relative XDG_DATA_HOME is ignored", std::string("relative/data"), home, 0,
-         home + "/.local/share/wallhoppers", "XDG_DATA_HOME 'relative/data' is not an absolute path and is ignored"},
+        {"relative XDG_DATA_HOME is ignored", std::string("relative/data"), home, 0, home + "/.local/share/wallhoppers",
+         "XDG_DATA_HOME 'relative/data' is not an absolute path and is ignored"},
         {"no XDG_DATA_HOME", std::nullopt, home, 0, home + "/.local/share/wallhoppers", ""},
         {"no HOME either", std::nullopt, std::nullopt, 2, "", "HOME is not set"},
         {"a relative HOME", std::nullopt, std::string("somewhere"), 2, "", "HOME 'somewhere' is not an absolute path"},
@@ -203,8 +203,9 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        std::vector<std::string> args = {"--frames", "100000", "--dump-scene", "1", "--dump-file",
-                                         dir.file("dump.jsonl"), "--data-dir", dir.file("data")};
+        std::vector<std::string> args = {"--frames",   "100000",        "--dump-scene",
+                                         "1",          "--dump-file",   dir.file("dump.jsonl"),
+                                         "--data-dir", dir.file("data")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         GameProcess run = game(dir, args);
         EXPECT_EQ(run.run(), c.exitCode);

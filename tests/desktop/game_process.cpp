@@ -81,7 +81,8 @@ TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
     for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-        if (entry.is_directory(ignored)) std::filesystem::permissions(entry.path(), std::filesystem::perms::all, ignored);
+        if (entry.is_directory(ignored))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::all, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
 }
