@@ -23,6 +23,17 @@ int main(int argc, char** argv) {
         std::fputs(runner::usageText().c_str(), stdout);
         return 0;
     }
+    if (!options.headless) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland)) {
+            std::fprintf(stderr,
+                         "wallhoppers: no display found; to run without a window: "
+                         "%s --headless --frames 600 --events-file events.jsonl\n",
+                         argv[0]);
+            return 2;
+        }
+    }
     std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
     if (resources.empty()) {
         std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
@@ -40,9 +51,11 @@ int main(int argc, char** argv) {
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
 
-    // Before anything is read or the log file is touched: a second copy leaves both alone.
-    runner::DataDirLock lock;
-    switch (lock.acquire(dataDir, &error)) {
+    // Before anything is read or the log file is touched: a second copy leaves both alone. The
+    // lock and the log output live to the very end of the process (static objects are destroyed
+    // after main returns, worker threads may log until then).
+    static runner::DataDirLock* lock = new runner::DataDirLock();
+    switch (lock->acquire(dataDir, &error)) {
         case runner::DataDirLock::Result::InUse:
             std::fprintf(stderr, "wallhoppers: the data directory %s is in use by another copy of the game\n",
                          dataDir.c_str());
@@ -54,20 +67,10 @@ int main(int argc, char** argv) {
         case runner::DataDirLock::Result::ReadOnly:
             break;
     }
-    runner::LogOutput logOutput;
-    logOutput.start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
+    static runner::LogOutput* logOutput = new runner::LogOutput();
+    logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
 
     if (options.headless) return runner::runHeadless(options);
-
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
-        std::fprintf(stderr,
-                     "wallhoppers: no display found; to run without a window: "
-                     "%s --headless --frames 600 --events-file events.jsonl\n",
-                     argv[0]);
-        return 2;
-    }
     return runner::runWindowed(options);
 }

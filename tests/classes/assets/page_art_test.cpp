@@ -84,8 +84,10 @@ TEST(PageLightArt, TheBeamFadesToNothingBeforeEveryBorder) {
         ASSERT_TRUE(decode(kResources + "/res/" + name, &light));
         int w = light.getWidth(), h = light.getHeight();
         int strongest = 0;
-        for (int x = 0; x < w; ++x) strongest = std::max({strongest, int(alphaAt(light, x, 0)), int(alphaAt(light, x, h - 1))});
-        for (int y = 0; y < h; ++y) strongest = std::max({strongest, int(alphaAt(light, 0, y)), int(alphaAt(light, w - 1, y))});
+        for (int x = 0; x < w; ++x)
+            strongest = std::max({strongest, int(alphaAt(light, x, 0)), int(alphaAt(light, x, h - 1))});
+        for (int y = 0; y < h; ++y)
+            strongest = std::max({strongest, int(alphaAt(light, 0, y)), int(alphaAt(light, w - 1, y))});
         EXPECT_LE(strongest, 2) << "a hard edge where the picture ends";
         EXPECT_GE(alphaAt(light, w / 2, h / 2), 40) << "the light itself is still there";
     }
