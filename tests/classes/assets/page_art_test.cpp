@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ref.h"
 #include "engine/res/bmfont.h"
 #include "engine/res/image.h"
 
@@ -75,6 +76,7 @@ TEST(CoinTotalArt, TheTotalsInkEndsBeforeTheFlowerIconsInkBegins) {
         EXPECT_LE(totalInkRight + kMinGap, iconLeft)
             << "the total's ink ends at " << totalInkRight << ", the icon's begins at " << iconLeft;
     }
+    engine::AutoreleasePool::getInstance().clear();
 }
 
 TEST(PageLightArt, TheBeamFadesToNothingBeforeEveryBorder) {
