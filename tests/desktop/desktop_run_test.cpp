@@ -48,7 +48,6 @@ TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
     std::string data = dir.file("data");
     // The first copy runs until it is told to stop, as a player's window does.
     GameProcess first = game(dir, {"--data-dir", data});
-    first.outputDir = dir.path();
     pid_t firstPid = first.start();
     ASSERT_GT(firstPid, 0);
     for (int i = 0; i < 500 && !lockIsHeld(data + "/wallhoppers.lock"); ++i) {
@@ -122,12 +121,12 @@ TEST(LogOutput, TheConsoleGetsWarningsTheFileEverythingAndVerboseEverything) {
     EXPECT_EQ(readFile(data + "/wallhoppers.log.1"), log) << "the last run's log is kept as .1";
 
     // A warning reaches the console: a store file that is not a database is moved aside.
-    GameProcess third = game(dir, {"--data-dir", dir.file("broken"), "--frames", "30"});
     ASSERT_EQ(mkdir(dir.file("broken").c_str(), 0755), 0);
     FILE* junk = std::fopen(dir.file("broken/UserDefault.sqlite").c_str(), "w");
     ASSERT_NE(junk, nullptr);
     std::fputs("this is not a database, not at all, and long enough to be looked at by SQLite", junk);
     std::fclose(junk);
+    GameProcess third = game(dir, {"--data-dir", dir.file("broken"), "--frames", "30"});
     ASSERT_EQ(third.run(), 0);
     EXPECT_NE(third.stderrText().find("STORE: "), std::string::npos) << third.stderrText();
     EXPECT_EQ(third.stderrText().find("device report"), std::string::npos) << third.stderrText();
