@@ -9,9 +9,11 @@ namespace engine {
 Size FrameShape::layoutFor(const Size& frame) {
     if (frame.width <= 0 || frame.height <= 0) return frame;
     float aspect = frame.width / frame.height;
-    // Whole pixels: the picture is drawn into a pixel rectangle.
-    if (aspect > kWidest) return Size(std::floor(std::min(frame.width, frame.height * kWidest)), frame.height);
-    if (aspect < kNarrowest) return Size(frame.width, std::floor(std::min(frame.height, frame.width / kNarrowest)));
+    // Whole pixels: the picture is drawn into a pixel rectangle (a ratio's rounding error must not
+    // cost a pixel).
+    auto whole = [](float v) { return std::floor(v + 0.001f); };
+    if (aspect > kWidest) return Size(std::min(frame.width, whole(frame.height * kWidest)), frame.height);
+    if (aspect < kNarrowest) return Size(frame.width, std::min(frame.height, whole(frame.width / kNarrowest)));
     return frame;
 }
 
