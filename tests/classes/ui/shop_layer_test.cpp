@@ -217,7 +217,7 @@ TEST_F(ShopTest, ClicksDuringEitherButtonsEntranceDoNothing) {
         int tag;
         int stepsIn;  // return is ready after 55 steps, confirm after 50
     };
-    for (Case c : {Case{1, 10}, Case{1, 50}, Case{2, 10}, Case{2, 40}}) {
+    for (Case c : {Case{1, 10}, Case{1, 50}, Case{2, 25}, Case{2, 40}}) {
         SCOPED_TRACE(testing::Message() << "button " << c.tag << " after " << c.stepsIn << " steps");
         ASSERT_NE(openShop(), nullptr);
         step(c.stepsIn - 1);
