@@ -42,8 +42,13 @@ private:
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);
     float cellWidth() const;
+    // Row positions (the drag clamps, the glide targets, centredX) are screen x of the container's
+    // origin while the view rests with its anchor on the centre line.
     float centredX(int index) const;
-    // A 0.1 s move of the container to `x` with a sine ease-out, then the delegate is told.
+    float rowOffset() const;
+    float rowX() const;
+    void setRowX(float x);
+    // A 0.1 s move of the row to screen x `x` with a sine ease-out, then the delegate is told.
     void glideTo(float x, int tag);
 
     // Fields, in the order the rest of the game knows them.

@@ -137,6 +137,21 @@ TEST_F(ShopTest, OpensOnTheSkinInUseWithItsNameAndCounterAtOnce) {
     EXPECT_EQ(counter(), "8/21");
 }
 
+// A tall phone shows less than the design width (here 487 of 640 points): the shop still opens on the
+// skin in use, drawn on the screen's centre line at full size.
+TEST_F(ShopTest, OnATallScreenTheSkinInUseIsCentredAndStaysCurrent) {
+    useFrame(450, 1050);
+    ASSERT_LT(Director::getInstance()->getVisibleSize().width, 500);
+    config->setFakeSkin(7);
+    ASSERT_NE(clickShopButton(), nullptr);
+    step(60);
+    EXPECT_EQ(name(), "One-Eyed");
+    EXPECT_EQ(counter(), "8/21");
+    Node* cell = shop()->getListView()->getContainer()->getChildByTag(1007);
+    EXPECT_FLOAT_EQ(worldOf(cell).x, visibleCentre().x);
+    EXPECT_FLOAT_EQ(cell->getScale(), 1);
+}
+
 TEST_F(ShopTest, AStoredSkinOutsideTheRangeOpensTheShopOnTheFirstSkin) {
     for (int stored : {-1, 21, 999}) {
         SCOPED_TRACE(stored);
