@@ -58,6 +58,11 @@ protected:
     std::string name() const { return labelText(false); }
     std::string counter() const { return labelText(true); }
     ui::Button* button(int tag) const { return dynamic_cast<ui::Button*>(shop()->getChildByTag(tag)); }
+    int clicksHeard() const {
+        int clicks = 0;
+        for (const std::string& effect : playedEffects()) clicks += effect == "button.mp3";
+        return clicks;
+    }
     static Vec2 worldOf(Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
     static EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
     int skinSet() const {
@@ -104,6 +109,12 @@ TEST_F(ShopTest, TheScreenIsBuiltInOrderAndSettlesWhereItBelongs) {
     EXPECT_FLOAT_EQ(button(2)->getScale(), 0);
     EXPECT_EQ(children[4]->getPosition(), Vec2(origin.x + size.width - 40, top + 90));
     EXPECT_EQ(children[5]->getPosition(), Vec2(cx, cy + 100));
+    for (Node* text : {children[4], children[5]}) {
+        auto* label = dynamic_cast<Label*>(text);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getBMFontFilePath(), "font_1_1.fnt");
+        EXPECT_EQ(label->getColor(), Color3B(72, 38, 26));
+    }
     EXPECT_EQ(children[5]->getOpacity(), 0);
     CListView* list = shop()->getListView();
     EXPECT_EQ(children[6], list);
@@ -225,6 +236,23 @@ TEST_F(ShopTest, ReturnClosesTheShopAndKeepsTheSkin) {
     EXPECT_GT(logo->getPositionY(),
               Director::getInstance()->getVisibleOrigin().y + Director::getInstance()->getVisibleSize().height)
         << "the logo drops again";
+}
+
+TEST_F(ShopTest, EachClickOfTheShopPlaysTheButtonSoundWhileSoundIsOn) {
+    for (int tag : {1, 2}) {
+        for (bool soundOn : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "button " << tag << ", sound " << soundOn);
+            ASSERT_NE(openShop(), nullptr);
+            step(60);
+            config->soundOn = soundOn;
+            int before = clicksHeard();
+            tap(worldOf(button(tag)));
+            step();
+            config->soundOn = true;
+            EXPECT_EQ(shop(), nullptr);
+            EXPECT_EQ(clicksHeard(), before + (soundOn ? 1 : 0));
+        }
+    }
 }
 
 TEST_F(ShopTest, ClicksDuringEitherButtonsEntranceDoNothing) {
