@@ -276,6 +276,18 @@ TEST_F(ShopTest, ClicksDuringEitherButtonsEntranceDoNothing) {
     EXPECT_EQ(storedValue("skinIndex"), "0");
 }
 
+// A key can come between the click that opens the shop and the first step of its entrance.
+TEST_F(ShopTest, EnterAndEscapeRightAsTheShopOpensDoNothing) {
+    config->setFakeSkin(5);
+    ASSERT_NE(clickShopButton(), nullptr);
+    shop()->getListView()->setDefaultCellIndex(9);
+    EXPECT_TRUE(dispatcher()->dispatchKey(KeyCode::ENTER));
+    EXPECT_TRUE(dispatcher()->dispatchKey(KeyCode::ESCAPE));
+    EXPECT_NE(shop(), nullptr);
+    EXPECT_EQ(config->getRealSkin(), 5);
+    EXPECT_EQ(storedValue("skinIndex"), "");
+}
+
 TEST_F(ShopTest, ArrowsAndTheWheelStepOneSkinEnterConfirmsAndEscapeCloses) {
     ASSERT_NE(openShop(), nullptr);
     EXPECT_TRUE(dispatcher()->dispatchKey(KeyCode::ENTER)) << "taken, though the button is not ready";
