@@ -1,6 +1,7 @@
 // A horizontal carousel of equally wide cells: dragged by a finger, the cell nearest the screen's
 // centre line is current and drawn at full size, its neighbours shrink, and on release the row
 // glides until the current cell sits on the line. The delegate sizes the cells and hears of changes.
+// The view is meant to rest with its anchor on the centre line, at any width up to the screen's.
 #pragma once
 
 #include "engine/scene/node.h"
