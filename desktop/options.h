@@ -38,6 +38,7 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
+    bool verbose = false;  // every log line on the console, not only warnings and errors
     std::string screenshotFile;
     std::string resourcesDir;  // empty: the built-in location
 };
@@ -45,8 +46,5 @@ struct Options {
 // Parses argv; on error returns false with a one-line message in *error.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
 std::string usageText();
-
-// The default writable directory: $XDG_DATA_HOME/wallhoppers/, else ~/.local/share/wallhoppers/.
-std::string defaultDataDir();
 
 }  // namespace runner
