@@ -2,6 +2,7 @@
 #include "servers/http_test_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -165,8 +166,17 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
     server_->Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server_->Post("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 
+    // The library listens with a backlog of 5, which drops connections of a burst; listening again on
+    // the same socket raises it.
+    int listener = -1;
+    server_->set_socket_options([&listener](int fd) {
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listener = fd;
+    });
     int port = server_->bind_to_any_port("127.0.0.1");
     if (port <= 0) return;
+    if (listener >= 0) ::listen(listener, 4096);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (server_->is_running()) port_ = port;

@@ -314,13 +314,14 @@ TEST_F(HttpClientTest, AThousandImmediateRequestsInABurstAreEachDeliveredOnceOnT
     ASSERT_EQ(deliveries_.size(), static_cast<size_t>(kRequests));
     std::set<std::string> tags;
     int failed = 0, offThread = 0;
+    std::string firstError;
     for (const Delivery& d : deliveries_) {
         tags.insert(d.tag);
-        if (!d.succeed) ++failed;
+        if (!d.succeed && failed++ == 0) firstError = std::to_string(d.code) + " " + d.error;
         if (!d.onFrameThread) ++offThread;
     }
     EXPECT_EQ(tags.size(), static_cast<size_t>(kRequests));
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(failed, 0) << "first failure: " << firstError;
     EXPECT_EQ(offThread, 0);
     EXPECT_EQ(CountedRequest::alive.load(), 0);
 }
