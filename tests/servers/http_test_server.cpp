@@ -70,7 +70,8 @@ bool makeTlsFiles(const std::string& dir, TlsFiles* out) {
     }
     return run("openssl req -x509 " + key + " -keyout " + dir + "/ca.key -out " + out->caFile +
                " -days 2 -subj '/CN=WallHoppers Test CA'") &&
-           run("openssl req " + key + " -keyout " + out->keyFile + " -out " + dir + "/server.csr -subj '/CN=127.0.0.1'") &&
+           run("openssl req " + key + " -keyout " + out->keyFile + " -out " + dir +
+               "/server.csr -subj '/CN=127.0.0.1'") &&
            run("openssl x509 -req -in " + dir + "/server.csr -CA " + out->caFile + " -CAkey " + dir +
                "/ca.key -CAcreateserial -out " + out->certFile + " -days 2 -extfile " + dir + "/server.ext");
 }
@@ -122,11 +123,11 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
     server_->Get("/slow", slow);
     server_->Put("/slow", slow);
     server_->Delete("/slow", slow);
-    server_->Post("/slow", [slow](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& reader) {
-        readBody(req, reader);
-        slow(req, res);
-    });
+    server_->Post("/slow",
+                  [slow](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                      readBody(req, reader);
+                      slow(req, res);
+                  });
 
     server_->Get("/cookie/set", [this](const httplib::Request& req, httplib::Response& res) {
         count("/cookie/set");
@@ -138,12 +139,12 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
         res.set_content(req.get_header_value("Cookie"), "text/plain");
     });
 
-    server_->Post("/upload", [this](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
-        count("/upload");
-        res.set_content("Content-Type: " + req.get_header_value("Content-Type") + "\n\n" + readBody(req, reader),
-                        "text/plain");
-    });
+    server_->Post(
+        "/upload", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            count("/upload");
+            res.set_content("Content-Type: " + req.get_header_value("Content-Type") + "\n\n" + readBody(req, reader),
+                            "text/plain");
+        });
 
     server_->Post(R"(/services/(.+))", [this](const httplib::Request& req, httplib::Response& res,
                                               const httplib::ContentReader& reader) {

@@ -27,8 +27,10 @@ TEST_F(HttpClientTest, EveryMethodReachesTheServerWithItsHeadersAndBodyAndAnswer
         const char* method;
         bool sendsBody;
     };
-    const Case cases[] = {
-        {Type::GET, "GET", false}, {Type::POST, "POST", true}, {Type::PUT, "PUT", true}, {Type::DELETE, "DELETE", false}};
+    const Case cases[] = {{Type::GET, "GET", false},
+                          {Type::POST, "POST", true},
+                          {Type::PUT, "PUT", true},
+                          {Type::DELETE, "DELETE", false}};
     ASSERT_TRUE(server_.ok());
     for (const Case& c : cases) {
         for (bool immediate : {true, false}) {
@@ -112,15 +114,12 @@ TEST_F(HttpClientTest, GetAndPostRunToTheConnectTimeOutWhilePutDeleteAndFormsSto
         Type type;
         bool finishes;
     };
-    const Case cases[] = {{Type::GET, true},
-                          {Type::POST, true},
-                          {Type::PUT, false},
-                          {Type::DELETE, false},
-                          {Type::POST_FORM, false}};
+    const Case cases[] = {
+        {Type::GET, true}, {Type::POST, true}, {Type::PUT, false}, {Type::DELETE, false}, {Type::POST_FORM, false}};
     // In parallel: the answer takes 2 s, past the read time-out and within the connect time-out.
     for (const Case& c : cases) {
-        CHttpRequest* request = makeRequest(c.type, server_.url("/slow?ms=2000"), std::to_string(static_cast<int>(c.type)),
-                                            "a=1");
+        CHttpRequest* request =
+            makeRequest(c.type, server_.url("/slow?ms=2000"), std::to_string(static_cast<int>(c.type)), "a=1");
         request->setRequestForm({{CHttpForm::kFilePart, "img", file}});
         client->sendImmediate(request);
         request->release();
@@ -231,8 +230,8 @@ TEST_F(HttpClientTest, AFormSendsItsPartsInOrderWithTheFileAsAJpegPicture) {
     ASSERT_TRUE(server_.ok());
     std::string file = dir_ + "zuno_sns_7.jpg";
     std::ofstream(file, std::ios::binary) << std::string("\xff\xd8picture\xff\xd9", 11);
-    CHttpRequest* request = makeRequest(Type::POST_FORM, server_.url("/upload"), "form", "",
-                                        {"Content-Type: multipart/form-data"});
+    CHttpRequest* request =
+        makeRequest(Type::POST_FORM, server_.url("/upload"), "form", "", {"Content-Type: multipart/form-data"});
     request->setRequestForm({{CHttpForm::kFilePart, "img", file}, {4, "uuid", "7"}, {4, "username", "Bo Ann"}});
     CHttpClient::getInstance()->sendImmediate(request);
     request->release();
