@@ -8,6 +8,7 @@
 #include "desktop/headless_run.h"
 #include "desktop/options.h"
 #include "desktop/window_run.h"
+#include "app/Settings.h"
 
 int main(int argc, char** argv) {
     runner::Options options;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     std::string dataDir = options.dataDir.empty() ? runner::defaultDataDir() : options.dataDir;
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
 
     if (options.headless) return runner::runHeadless(options);
 

@@ -31,7 +31,8 @@ struct Options {
     bool mute = false;
     bool stats = false;
     std::string screenshotFile;
-    std::string resourcesDir;  // empty: the built-in location
+    std::string resourcesDir;    // empty: the built-in location
+    std::string leaderboardUrl;  // empty: the built-in leaderboard server base URLs
 };
 
 // Parses argv; on error returns false with a one-line message in *error.
