@@ -10,6 +10,7 @@
 #include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/window_run.h"
+#include "app/Settings.h"
 #include "engine/base/log.h"
 
 int main(int argc, char** argv) {
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
 
     // Before anything is read or the log file is touched: a second copy leaves both alone. The
     // lock and the log output live to the very end of the process (static objects are destroyed

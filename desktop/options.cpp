@@ -113,6 +113,8 @@ std::string usageText() {
            "  --stats               print draw calls and quads per frame at the end\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
+           "                        built-in ones)\n"
            "  --help                this text\n";
 }
 
@@ -164,6 +166,13 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             }
         } else if (arg == "--resources") {
             if (!value(&options->resourcesDir)) return false;
+        } else if (arg == "--leaderboard-url") {
+            if (!value(&v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            options->leaderboardUrl = v;
         } else if (arg == "--tap") {
             Tap tap;
             if (!value(&v)) return false;

@@ -40,7 +40,8 @@ struct Options {
     bool stats = false;
     bool verbose = false;  // every log line on the console, not only warnings and errors
     std::string screenshotFile;
-    std::string resourcesDir;  // empty: the built-in location
+    std::string resourcesDir;    // empty: the built-in location
+    std::string leaderboardUrl;  // empty: the built-in leaderboard server base URLs
 };
 
 // Parses argv; on error returns false with a one-line message in *error.
