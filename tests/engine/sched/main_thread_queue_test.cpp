@@ -95,7 +95,7 @@ TEST(MainThreadQueueTest, PostsWhileTheEngineStepsAndResetsAreSafe) {
     Director::getMainThreadQueue().post([&] { ++ran; });
     Director::getInstance()->mainLoop(1.0f / 60);
     EXPECT_GT(ran.load(), 0);
-    EXPECT_LE(ran.load(), posted.load());
+    EXPECT_LE(ran.load(), posted.load() + 1);
     EXPECT_TRUE(Director::getMainThreadQueue().empty());
     Director::reset();
 }
