@@ -56,11 +56,11 @@ void HelloWorld::setPropB() {
                                        return;
                                    }
                                    Animation* burst = animationFromPattern("qiqiu%d.png", 11, 0.1f, false);
-                                   bubble->runAction(Sequence::create(
-                                       Animate::create(burst), CallFunc::create([this]() {
-                                           ConfigureReader::getInstance()->propBOn = false;
-                                           bird->removeChildByName("bubble", true);
-                                       })));
+                                   bubble->runAction(
+                                       Sequence::create(Animate::create(burst), CallFunc::create([this]() {
+                                                            ConfigureReader::getInstance()->propBOn = false;
+                                                            bird->removeChildByName("bubble", true);
+                                                        })));
                                })));
 }
 

@@ -17,8 +17,8 @@ public:
     void update(float dt) override;
 
     HelloWorld* scene = nullptr;
-    engine::Rect blockRect;     // world box of the standing pen, taken on the first update
-    engine::Vec2 startPos;      // the pen's position on the first update
+    engine::Rect blockRect;                // world box of the standing pen, taken on the first update
+    engine::Vec2 startPos;                 // the pen's position on the first update
     engine::Animate* penAction = nullptr;  // retained; run again after every catch
 
     static constexpr float kHoldTime = 0.35f;  // from the catch to the throw

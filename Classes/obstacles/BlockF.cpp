@@ -40,7 +40,8 @@ bool BlockF::init(bool vine) {
     isVine = vine;
     if (vine) {
         piece->setPosition(Vec2(kVineCentreX, 0));
-        piece->runAction(RepeatForever::create(Animate::create(animationFromPattern("tengman_%d.png", 6, 0.1f, false))));
+        piece->runAction(
+            RepeatForever::create(Animate::create(animationFromPattern("tengman_%d.png", 6, 0.1f, false))));
     }
     scheduleUpdate();
     return true;

@@ -30,9 +30,9 @@ public:
     // The spike's two free edges, from its wall-side corners to its tip.
     static constexpr Segment kSpikeEdges[2] = {{{28, 36}, {-32, 4}}, {{28, -38}, {-32, 4}}};
     static constexpr float kVineCentreX = 36.25f;
-    static constexpr float kReach = 80;      // how far a vine reaches out
-    static constexpr float kNear = 200;      // closer than this: reach out
-    static constexpr float kGone = 300;      // farther than this: pull back
+    static constexpr float kReach = 80;  // how far a vine reaches out
+    static constexpr float kNear = 200;  // closer than this: reach out
+    static constexpr float kGone = 300;  // farther than this: pull back
 
     // The outline of the vine frame of this height, or null for a frame with none.
     static const VineOutline* outlineForHeight(float height);

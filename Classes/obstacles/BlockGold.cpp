@@ -64,7 +64,6 @@ void BlockGold::collect() {
         std::snprintf(name, sizeof name, "gold_big%d.png", i + 1);
         Sprite* piece = Sprite::create(name);
         addChild(piece);
-        piece->runAction(
-            Spawn::create(EaseSineOut::create(MoveBy::create(1.0f, moves[i])), FadeOut::create(0.5f)));
+        piece->runAction(Spawn::create(EaseSineOut::create(MoveBy::create(1.0f, moves[i])), FadeOut::create(0.5f)));
     }
 }

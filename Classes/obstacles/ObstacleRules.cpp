@@ -57,8 +57,8 @@ void dressPickup(engine::Node* pickup, const char* item, int haloTag) {
     } else {
         pickup->addChild(halo, 0);
     }
-    halo->runAction(engine::RepeatForever::create(
-        engine::Animate::create(animationFromPattern("%d.png", 4, 0.1f, false))));
+    halo->runAction(
+        engine::RepeatForever::create(engine::Animate::create(animationFromPattern("%d.png", 4, 0.1f, false))));
     pickup->addChild(engine::Sprite::create(item), 0, "block");
 }
 
