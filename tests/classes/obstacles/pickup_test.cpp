@@ -98,9 +98,9 @@ TEST_F(PickupTest, TakeUpRulesWhileAnotherPowerUpIsActive) {
         char active;  // 0, 'A', 'B' or 'C'
         bool taken;
     };
-    const Case cases[] = {{"dash", 0, true},        {"dash", 'A', false},       {"dash", 'B', true},
-                          {"dash", 'C', true},      {"bubble", 0, true},        {"bubble", 'A', false},
-                          {"bubble", 'B', false},   {"bubble", 'C', false},     {"retraction", 0, true},
+    const Case cases[] = {{"dash", 0, true},          {"dash", 'A', false},       {"dash", 'B', true},
+                          {"dash", 'C', true},        {"bubble", 0, true},        {"bubble", 'A', false},
+                          {"bubble", 'B', false},     {"bubble", 'C', false},     {"retraction", 0, true},
                           {"retraction", 'A', false}, {"retraction", 'B', false}, {"retraction", 'C', false}};
     for (const Case& c : cases) {
         freshScene();

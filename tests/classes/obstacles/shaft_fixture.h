@@ -28,6 +28,7 @@ public:
         }
         return game;
     }
+
 protected:
     void SetUp() override {
         GameHarness::SetUp();
