@@ -62,9 +62,9 @@ TEST_F(SpawnTest, GapsAfterAGroupShrinkWithHeightAndAreWiderInExploration) {
         int nextY, mode, base, span;
     };
     const Case cases[] = {
-        {2500, 1, 300, 200}, {2501, 1, 230, 120}, {8000, 1, 230, 120}, {8001, 1, 200, 100},
-        {15000, 2, 200, 100}, {15001, 2, 150, 80}, {2500, 3, 400, 200}, {2501, 3, 330, 120},
-        {8000, 3, 330, 120}, {8001, 3, 250, 100}, {15000, 3, 250, 100}, {15001, 3, 200, 80},
+        {2500, 1, 300, 200},  {2501, 1, 230, 120}, {8000, 1, 230, 120},  {8001, 1, 200, 100},
+        {15000, 2, 200, 100}, {15001, 2, 150, 80}, {2500, 3, 400, 200},  {2501, 3, 330, 120},
+        {8000, 3, 330, 120},  {8001, 3, 250, 100}, {15000, 3, 250, 100}, {15001, 3, 200, 80},
     };
     for (const Case& c : cases) {
         freshScene(c.mode);
@@ -150,7 +150,7 @@ TEST_F(SpawnTest, TheMiddleObjectAfterACoinRunFollowsItsDraw) {
         const char* type;
         bool centred;
     };
-    const Row rows[] = {{20, "BlockA", false}, {28, "BlockB", true},  {50, "BlockE", false},
+    const Row rows[] = {{20, "BlockA", false}, {28, "BlockB", true}, {50, "BlockE", false},
                         {60, "PropA", false},  {85, "PropB", false}, {99, "PropC", true}};
     auto typeOf = [](Node* n) -> std::string {
         if (dynamic_cast<BlockA*>(n)) return "BlockA";
