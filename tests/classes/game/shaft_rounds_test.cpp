@@ -131,7 +131,8 @@ protected:
             if (d >= 50 && d <= 99) {
                 ++groupSize;
             } else {
-                EXPECT_TRUE(gapFits(mode, ys[i - 1], d)) << "gap of " << d << " above " << ys[i - 1] << ", mode " << mode;
+                EXPECT_TRUE(gapFits(mode, ys[i - 1], d))
+                    << "gap of " << d << " above " << ys[i - 1] << ", mode " << mode;
                 EXPECT_LE(groupSize, mode == 3 ? 3 : 6);
                 groupSize = 1;
             }
@@ -203,7 +204,9 @@ protected:
                 }
             }
         }
-        EXPECT_TRUE(game->isOver) << "climb " << game->climbHeight << " bird " << game->bird->getPositionX() << "," << game->bird->getPositionY() << " layer " << game->getPositionY() << " mode " << mode << ": the autopilot's round should end within two minutes";
+        EXPECT_TRUE(game->isOver) << "climb " << game->climbHeight << " bird " << game->bird->getPositionX() << ","
+                                  << game->bird->getPositionY() << " layer " << game->getPositionY() << " mode " << mode
+                                  << ": the autopilot's round should end within two minutes";
         return seen;
     }
 };
