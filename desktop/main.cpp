@@ -6,6 +6,7 @@
 
 #include "desktop/app_boot.h"
 #include "desktop/headless_run.h"
+#include "desktop/hitbox_overlay.h"
 #include "desktop/options.h"
 #include "desktop/window_run.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     std::string dataDir = options.dataDir.empty() ? runner::defaultDataDir() : options.dataDir;
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (options.hitboxes) runner::enableHitboxes();
 
     if (options.headless) return runner::runHeadless(options);
 

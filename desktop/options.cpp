@@ -74,6 +74,7 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
            "  --help                this text\n";
 }
@@ -100,6 +101,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--hitboxes") {
+            options->hitboxes = true;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;

@@ -49,6 +49,25 @@ bool BlockF::init(bool vine) {
 
 Vec2 BlockF::worldBase() const { return getParent()->getPosition() + getPosition(); }
 
+int BlockF::deadlyOutline(Segment (&out)[4]) const {
+    float s = getScaleX();
+    auto place = [s](const Vec2& base, const Segment& segment) {
+        return Segment{base + Vec2(s * segment.from.x, segment.from.y), base + Vec2(s * segment.to.x, segment.to.y)};
+    };
+    Vec2 w = worldBase();
+    if (!isVine) {
+        out[0] = place(w, kSpikeEdges[0]);
+        out[1] = place(w, kSpikeEdges[1]);
+        return 2;
+    }
+    // The frame shown is told by its height.
+    const VineOutline* outline = outlineForHeight(getChildByName("block")->getBoundingBox().size.height);
+    if (!outline) return 0;
+    Vec2 centre = w + Vec2(s * kVineCentreX, 0);
+    for (int i = 0; i < outline->count; ++i) out[i] = place(centre, outline->segments[i]);
+    return outline->count;
+}
+
 void BlockF::update(float) {
     float s = getScaleX();
     if (scene->isOver) {
@@ -56,34 +75,18 @@ void BlockF::update(float) {
         runAction(Sequence::create(DelayTime::create(0.5f), MoveBy::create(0.5f, Vec2(s < 0 ? -280.0f : 280.0f, 0))));
         return;
     }
-    Vec2 w = worldBase();
     Vec2 p = obstacles::deadlyPoint(scene);
     if (obstacles::removeIfLeftBehind(this, scene)) return;
 
-    auto hits = [&](const Vec2& base, const Segment& segment) {
-        return ConfigureReader::LineInterCircle(base + Vec2(s * segment.from.x, segment.from.y),
-                                                base + Vec2(s * segment.to.x, segment.to.y), p, 40);
-    };
-    if (!isVine) {
-        for (const Segment& edge : kSpikeEdges) {
-            if (hits(w, edge)) {
-                scene->onFail(this);
-                return;
-            }
-        }
-        return;
-    }
-
-    float h = getChildByName("block")->getBoundingBox().size.height;
-    Vec2 centre = w + Vec2(s * kVineCentreX, 0);
-    if (const VineOutline* outline = outlineForHeight(h)) {
-        for (int i = 0; i < outline->count; ++i) {
-            if (hits(centre, outline->segments[i])) {
-                scene->onFail(this);
-                return;
-            }
+    Segment outline[4];
+    int count = deadlyOutline(outline);
+    for (int i = 0; i < count; ++i) {
+        if (ConfigureReader::LineInterCircle(outline[i].from, outline[i].to, p, 40)) {
+            scene->onFail(this);
+            return;
         }
     }
+    if (!isVine) return;  // spikes never move
     reachOut(p);
 }
 

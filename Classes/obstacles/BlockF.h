@@ -36,6 +36,9 @@ public:
 
     // The outline of the vine frame of this height, or null for a frame with none.
     static const VineOutline* outlineForHeight(float height);
+    // The segments tested against the bird this frame, in world space, in test order; returns how
+    // many (0 for a vine frame with no outline).
+    int deadlyOutline(Segment (&out)[4]) const;
 
 private:
     bool init() override { return init(false); }
