@@ -103,8 +103,6 @@ int attachKey = 0;
 
 }  // namespace
 
-void enableHitboxes() {
-    engine::Director::getInstance()->getScheduler()->scheduleUpdate(&attachKey, 0, false, attach);
-}
+void enableHitboxes() { engine::Director::getInstance()->getScheduler()->scheduleUpdate(&attachKey, 0, false, attach); }
 
 }  // namespace runner
