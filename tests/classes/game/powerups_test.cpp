@@ -61,7 +61,7 @@ TEST_F(PowerUpTest, UnderProtectionTouchedObstaclesAreRemovedAndTheRoundGoesOn) 
         if (c.power == 'B') config->propBOn = true;
         putMiddle(BlockA::create(), Vec2(300, 1000));
         putMiddle(BlockA::create(), Vec2(340, 1000));
-        BlockF* spike = put(BlockF::create(false), game->rightWallLayer, Vec2(origin().x + visible().width, 3000));
+        put(BlockF::create(false), game->rightWallLayer, Vec2(origin().x + visible().width, 3000));
         deadlyPointAt(Vec2(320, 1000));
         step();
         EXPECT_EQ(game->middleLayer->getChildrenCount(), 0) << c.power;
@@ -70,7 +70,7 @@ TEST_F(PowerUpTest, UnderProtectionTouchedObstaclesAreRemovedAndTheRoundGoesOn) 
         EXPECT_EQ(played("fail.mp3"), 0);
         deadlyPointAt(Vec2(568, 3004 - 20));  // just under the spike's tip
         step();
-        EXPECT_EQ(spike->getParent(), nullptr);
+        EXPECT_EQ(game->rightWallLayer->getChildrenCount(), 0);
         EXPECT_FALSE(game->isOver);
         // The chaser or the bottom of the screen calls with nothing: nothing happens at all.
         game->onFail(nullptr);
