@@ -39,6 +39,7 @@ struct Options {
     bool mute = false;
     bool stats = false;
     bool hitboxes = false;  // draw what the game's logic tests over the pictures
+    bool verbose = false;  // every log line on the console, not only warnings and errors
     std::string screenshotFile;
     std::string resourcesDir;  // empty: the built-in location
 };
@@ -46,8 +47,5 @@ struct Options {
 // Parses argv; on error returns false with a one-line message in *error.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
 std::string usageText();
-
-// The default writable directory: $XDG_DATA_HOME/wallhoppers/, else ~/.local/share/wallhoppers/.
-std::string defaultDataDir();
 
 }  // namespace runner
