@@ -39,7 +39,7 @@ struct Options {
     bool mute = false;
     bool stats = false;
     bool hitboxes = false;  // draw what the game's logic tests over the pictures
-    bool verbose = false;  // every log line on the console, not only warnings and errors
+    bool verbose = false;   // every log line on the console, not only warnings and errors
     std::string screenshotFile;
     std::string resourcesDir;  // empty: the built-in location
 };
