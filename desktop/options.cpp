@@ -111,6 +111,7 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
            "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
@@ -140,6 +141,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--hitboxes") {
+            options->hitboxes = true;
         } else if (arg == "--verbose") {
             options->verbose = true;
         } else if (arg == "--frames") {

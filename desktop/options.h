@@ -38,7 +38,8 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
-    bool verbose = false;  // every log line on the console, not only warnings and errors
+    bool hitboxes = false;  // draw what the game's logic tests over the pictures
+    bool verbose = false;   // every log line on the console, not only warnings and errors
     std::string screenshotFile;
     std::string resourcesDir;    // empty: the built-in location
     std::string leaderboardUrl;  // empty: the built-in leaderboard server base URLs
