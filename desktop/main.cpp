@@ -7,9 +7,11 @@
 #include "desktop/app_boot.h"
 #include "desktop/data_dir.h"
 #include "desktop/headless_run.h"
+#include "desktop/hitbox_overlay.h"
 #include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/window_run.h"
+#include "app/Settings.h"
 #include "engine/base/log.h"
 
 int main(int argc, char** argv) {
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
 
     // Before anything is read or the log file is touched: a second copy leaves both alone. The
     // lock and the log output live to the very end of the process (static objects are destroyed
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
     logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
 
+    if (options.hitboxes) runner::enableHitboxes();
     if (options.headless) return runner::runHeadless(options);
     return runner::runWindowed(options);
 }

@@ -111,8 +111,11 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
+           "                        built-in ones)\n"
            "  --help                this text\n";
 }
 
@@ -138,6 +141,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--hitboxes") {
+            options->hitboxes = true;
         } else if (arg == "--verbose") {
             options->verbose = true;
         } else if (arg == "--frames") {
@@ -164,6 +169,13 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             }
         } else if (arg == "--resources") {
             if (!value(&options->resourcesDir)) return false;
+        } else if (arg == "--leaderboard-url") {
+            if (!value(&v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            options->leaderboardUrl = v;
         } else if (arg == "--tap") {
             Tap tap;
             if (!value(&v)) return false;

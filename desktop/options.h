@@ -38,9 +38,11 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
-    bool verbose = false;  // every log line on the console, not only warnings and errors
+    bool hitboxes = false;  // draw what the game's logic tests over the pictures
+    bool verbose = false;   // every log line on the console, not only warnings and errors
     std::string screenshotFile;
-    std::string resourcesDir;  // empty: the built-in location
+    std::string resourcesDir;    // empty: the built-in location
+    std::string leaderboardUrl;  // empty: the built-in leaderboard server base URLs
 };
 
 // Parses argv; on error returns false with a one-line message in *error.

@@ -37,12 +37,13 @@ void setButtonEnabled(Node* node, bool enabled) {
     if (auto* button = dynamic_cast<ui::Button*>(node)) button->setEnabled(enabled);
 }
 
-// A button takes no click while its entrance runs: disabled at once (the entrance's first step comes
-// in the next frame), enabled by its last step.
-void runWhileDisabled(ui::Button* button, FiniteTimeAction* entrance) {
+// A button takes no click while its entrance runs: disabled first, enabled by its last step.
+// Call it on a new button: the button is disabled at once too, since a key can come before the
+// entrance's first step.
+Sequence* whileDisabled(ui::Button* button, FiniteTimeAction* entrance) {
     button->setEnabled(false);
-    button->runAction(
-        Sequence::create(entrance, CallFuncN::create([](Node* node) { setButtonEnabled(node, true); }), nullptr));
+    return Sequence::create(CallFuncN::create([](Node* node) { setButtonEnabled(node, false); }), entrance,
+                            CallFuncN::create([](Node* node) { setButtonEnabled(node, true); }));
 }
 
 bool isClickable(const ui::Button* button) { return button && button->isEnabled() && button->isTouchEnabled(); }
@@ -74,17 +75,17 @@ bool ShopLayer::init() {
     returnButton->setPosition(Vec2(origin.x + 70, top + 90));
     returnButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
     addChild(returnButton, 0, 1);
-    runWhileDisabled(returnButton, screen_animations::drop());
+    returnButton->runAction(whileDisabled(returnButton, screen_animations::drop()));
 
     confirmButton = ui::Button::create("confirm.png");
     confirmButton->setPosition(Vec2(cx, cy - 250));
     confirmButton->setScale(0);
     confirmButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
     addChild(confirmButton, 0, 2);
-    runWhileDisabled(confirmButton,
-                     Sequence::create({DelayTime::create(1.0f / 3), ScaleTo::create(1.0f / 6, 1.2f),
-                                       ScaleTo::create(1.0f / 12, 0.85f), ScaleTo::create(1.0f / 12, 1.1f),
-                                       ScaleTo::create(1.0f / 12, 0.95f), ScaleTo::create(1.0f / 12, 1.0f)}));
+    confirmButton->runAction(whileDisabled(
+        confirmButton, Sequence::create({DelayTime::create(1.0f / 3), ScaleTo::create(1.0f / 6, 1.2f),
+                                         ScaleTo::create(1.0f / 12, 0.85f), ScaleTo::create(1.0f / 12, 1.1f),
+                                         ScaleTo::create(1.0f / 12, 0.95f), ScaleTo::create(1.0f / 12, 1.0f)})));
 
     counterLabel = Label::createWithBMFont("font_1_1.fnt", "1/24");
     counterLabel->setColor(kTextColour);
