@@ -38,7 +38,8 @@ void ToastJavaBridge::showOnScreen(const std::string& text) {
     const float pad = 24;
     LayerColor* strip = LayerColor::create(Color4B(40, 40, 40, 200), textSize.width + 2 * pad, textSize.height + pad);
     strip->setName(kToastName);
-    strip->setPosition(Vec2(origin.x + (visible.width - strip->getContentSize().width) / 2, origin.y + visible.height * 0.12f));
+    strip->setPosition(
+        Vec2(origin.x + (visible.width - strip->getContentSize().width) / 2, origin.y + visible.height * 0.12f));
     label->setAnchorPoint(Vec2(0.5f, 0.5f));
     label->setPosition(Vec2(strip->getContentSize().width / 2, strip->getContentSize().height / 2));
     label->setColor(Color3B(255, 255, 255));

@@ -22,7 +22,7 @@ struct TransferRequest {
 };
 
 struct TransferResult {
-    bool succeed = false;  // the transfer completed and the server answered 2xx
+    bool succeed = false;   // the transfer completed and the server answered 2xx
     long responseCode = 0;  // 0 when no answer arrived
     std::vector<char> data;
     std::string error;  // empty on success
