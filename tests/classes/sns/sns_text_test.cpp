@@ -20,7 +20,10 @@ TEST(SnsTextTest, ConvertUtf8DropsOnlyTheBytesOfBrokenSequences) {
         {"a sequence cut off by the end", "Bo\xE4\xB8", "Bo"},
         {"a two-byte lead cut off by the end", "A\xC3", "A"},
         {"stray followers", "\x80Z\xBF\xBF", "Z"},
-        {"bytes that can never lead", "a\xFE" "b\xFF", "ab"},
+        {"bytes that can never lead",
+         "a\xFE"
+         "b\xFF",
+         "ab"},
         {"an emoji beside a broken lead", "\xF0\x9F\x98\x80\xC3x", "\xF0\x9F\x98\x80x"},
         {"empty", "", ""},
     };

@@ -206,7 +206,8 @@ TEST_F(UserCacheTest, AMissingOrDamagedFileLeavesTheRecordsAsTheyWere) {
         {"not an object", scramble("[1,2,3]")},
         {"a name that is a number", scramble("{\"sns_user_my\":[7,1,0,4,0,\"\",\"\",5,\"\",\"\",[],[],[],0,0,0]}")},
         {"a uid that is a text", scramble("{\"sns_user_my\":[\"7\",1,0,4,0,\"\",\"\",\"Bo\",\"\",\"\",[],[],[]]}")},
-        {"scores shorter than their ranks", scramble("{\"sns_user_my\":[7,1,0,4,0,\"\",\"\",\"Bo\",\"\",\"\",[1,2],[1],[1,2]]}")},
+        {"scores shorter than their ranks",
+         scramble("{\"sns_user_my\":[7,1,0,4,0,\"\",\"\",\"Bo\",\"\",\"\",[1,2],[1],[1,2]]}")},
         {"a score that is a float", scramble("{\"sns_user_my\":[7,1,0,4,0,\"\",\"\",\"Bo\",\"\",\"\",[1],[1.5],[1]]}")},
         {"an arcade value that is null", scramble(prefix + ",null,0,0]}")},
         {"too few elements", scramble("{\"sns_user_my\":[7,1,0,4,0,\"\",\"\",\"Bo\"]}")},
@@ -243,8 +244,9 @@ TEST_F(UserCacheTest, AShortArrayFillsWhatItHasAndADamagedMemberSparesTheOthers)
     my->arcadeLevel = 3;
     int guest = 0;
     // 13 elements: no arcade values; element 4 (maxLevel) is recomputed from the scores.
-    std::string text = "{\"sns_user_my\":[7,0,1,2,99,\"\",\"\",\"Ann\",\"\",\"\",[0,0],[5,0],[9,9]],"
-                       "\"sns_user_my_cache\":\"broken\",\"sns_user_guestUID_cache\":[]}";
+    std::string text =
+        "{\"sns_user_my\":[7,0,1,2,99,\"\",\"\",\"Ann\",\"\",\"\",[0,0],[5,0],[9,9]],"
+        "\"sns_user_my_cache\":\"broken\",\"sns_user_guestUID_cache\":[]}";
     writeBytes(scramble(text));
     EXPECT_FALSE(usercache::load(path_, *my, *cache, guest));  // the cached record was not clean
     EXPECT_EQ(my->name, "Ann");
