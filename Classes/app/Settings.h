@@ -13,4 +13,11 @@ const std::string& leaderboardProductCode();
 
 void setReportBaseUrl(const std::string& url);
 
+// The leaderboard server's base URL of a channel (0 and 3 production, 1 test, 2 development); "" for
+// any other channel. An override (the desktop's --leaderboard-url) stands in for all three.
+std::string leaderboardBaseUrl(int channel);
+void setLeaderboardUrlOverride(const std::string& url);
+// The channel the dispatcher starts on.
+int leaderboardChannel();
+
 }  // namespace settings
