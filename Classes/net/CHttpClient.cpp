@@ -178,7 +178,9 @@ void CHttpClient::sendImmediate(CHttpRequest* request) {
     auto* response = new CHttpResponse(request);
     HttpTransferSettings settings{connectTimeout_, readTimeout_, cookieFile_, caFile_};
     // The call-back gets the client that is alive when it runs (null once destroyed).
-    auto finished = [response] { engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); }); };
+    auto finished = [response] {
+        engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
+    };
     try {
         std::thread([response, settings, finished] {
             char errorBuffer[CURL_ERROR_SIZE] = {};

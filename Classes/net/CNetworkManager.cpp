@@ -14,39 +14,39 @@ CNetworkManager* g_manager = nullptr;
 // Index = action number; null = no path.
 const char* const kActionPaths[] = {
     nullptr,
-    "login.action",                    // 1
-    "getscore.action",                 // 2
-    "getallscore.action",              // 3
-    "uploadscore28.action",            // 4
-    "getversion.action",               // 5
-    "getworldsort26.action",           // 6
-    "getmyworldsort26.action",         // 7
-    "registertest26.action",           // 8
-    "logout.action",                   // 9
-    "logintest26.action",              // 10
-    "publickey.action",                // 11
-    "updateinfotest26.action",         // 12
-    "getclientstepsort26.action",      // 13
-    nullptr,                           // 14
-    "getmyworldsortbypage26.action",   // 15
-    "getscore27.action",               // 16
-    "fbuploadimg27.action",            // 17
-    "fbuploadimg!upload.action",       // 18
-    "fbuploadimg.action",              // 19
-    "userfeedbacksave.action",         // 20
-    "getlevelmaxscore.action",         // 21
-    "getmaxlevel.action",              // 22
-    "uploadendless.action",            // 23
-    "getendlesssort.action",           // 24
-    "getendlessscore.action",          // 25
-    "uploadmodal.action",              // 26
-    "getendlessuser.action",           // 27
-    "pkmatch.action",                  // 28
-    "getsortbylevel.action",           // 29
-    "getsortbylevel.action",           // 30
-    "logintest29.action",              // 31
-    "deleteuser.action",               // 32
-    "loginbingfb.action",              // 33
+    "login.action",                   // 1
+    "getscore.action",                // 2
+    "getallscore.action",             // 3
+    "uploadscore28.action",           // 4
+    "getversion.action",              // 5
+    "getworldsort26.action",          // 6
+    "getmyworldsort26.action",        // 7
+    "registertest26.action",          // 8
+    "logout.action",                  // 9
+    "logintest26.action",             // 10
+    "publickey.action",               // 11
+    "updateinfotest26.action",        // 12
+    "getclientstepsort26.action",     // 13
+    nullptr,                          // 14
+    "getmyworldsortbypage26.action",  // 15
+    "getscore27.action",              // 16
+    "fbuploadimg27.action",           // 17
+    "fbuploadimg!upload.action",      // 18
+    "fbuploadimg.action",             // 19
+    "userfeedbacksave.action",        // 20
+    "getlevelmaxscore.action",        // 21
+    "getmaxlevel.action",             // 22
+    "uploadendless.action",           // 23
+    "getendlesssort.action",          // 24
+    "getendlessscore.action",         // 25
+    "uploadmodal.action",             // 26
+    "getendlessuser.action",          // 27
+    "pkmatch.action",                 // 28
+    "getsortbylevel.action",          // 29
+    "getsortbylevel.action",          // 30
+    "logintest29.action",             // 31
+    "deleteuser.action",              // 32
+    "loginbingfb.action",             // 33
 };
 
 }  // namespace

@@ -74,9 +74,8 @@ void CSNSRequest::CHttpRequestBusiness() {
     CHttpClient* client = CHttpClient::getInstance();
     client->enableCookies(nullptr);
     RequestHold hold(this);
-    request->setResponseCallback([hold](CHttpClient* from, CHttpResponse* response) {
-        hold.get()->onCHttpRequestCompleted(from, response);
-    });
+    request->setResponseCallback(
+        [hold](CHttpClient* from, CHttpResponse* response) { hold.get()->onCHttpRequestCompleted(from, response); });
     request->setTag(std::to_string(state_.action.id));
     request->setRequestType(static_cast<CHttpRequest::Type>(requestType_));
     if (requestType_ == static_cast<int>(CHttpRequest::Type::POST_FORM)) {
@@ -118,7 +117,8 @@ void CSNSRequest::efficacyData(const std::string& body) {
     document.Parse(body.data(), body.size());
     if (document.HasParseError()) {
         // The error's text, not its code: "%s" needs a string.
-        engine::log("CSNSRequest::efficacyData() /GetParseError :%s\n", rapidjson::GetParseError_En(document.GetParseError()));
+        engine::log("CSNSRequest::efficacyData() /GetParseError :%s\n",
+                    rapidjson::GetParseError_En(document.GetParseError()));
         state_.parsed = false;
         state_.data.clear();
         return;

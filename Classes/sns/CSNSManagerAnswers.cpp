@@ -76,10 +76,17 @@ void CSNSManager::OnNetworkCallbackDataParse(HttpState state) {
         switch (action) {
             case kActionGuestLogin:
             case kActionFacebookLogin:
-            case kActionBindFacebook: usable = isLoginStatus(status); break;
-            case kActionQueryArcade: usable = isArcadeStatus(status); break;
-            case kActionQueryScores: usable = isScoresStatus(status); break;
-            default: break;
+            case kActionBindFacebook:
+                usable = isLoginStatus(status);
+                break;
+            case kActionQueryArcade:
+                usable = isArcadeStatus(status);
+                break;
+            case kActionQueryScores:
+                usable = isScoresStatus(status);
+                break;
+            default:
+                break;
         }
         if (!usable) {
             engine::log("SNS: answer to action %d has a status of the wrong shape; handled as failed", action);
@@ -104,8 +111,12 @@ void CSNSManager::OnNetworkCallbackDataParse(HttpState state) {
             }
             handleLoginAnswer(*status);
             break;
-        case kActionQueryArcade: handleArcadeAnswer(*status); break;
-        case kActionQueryScores: handleScoresAnswer(*status); break;
+        case kActionQueryArcade:
+            handleArcadeAnswer(*status);
+            break;
+        case kActionQueryScores:
+            handleScoresAnswer(*status);
+            break;
         case kActionUploadScore:
         case kActionArcadeUpload:
             engine::log("积分上传成功");
@@ -120,7 +131,8 @@ void CSNSManager::OnNetworkCallbackDataParse(HttpState state) {
             engine::log("反馈成功！！！");
             NativeUtils::onResultFeedback(true);
             break;
-        default: break;
+        default:
+            break;
     }
     notifyAnswer(action, 0);
 }
@@ -159,7 +171,8 @@ void CSNSManager::handleFailure(int action, int errcode) {
             engine::log("反馈失败");
             NativeUtils::onResultFeedback(false);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -193,8 +206,7 @@ void CSNSManager::handleLoginAnswer(const Value& status) {
             if (head >= 0 && head < CUser::kHeads)
                 my->headId = head;
             else
-                engine::log("SNS: head number %s is not one of the built-in heads; kept %d", text.c_str(),
-                            my->headId);
+                engine::log("SNS: head number %s is not one of the built-in heads; kept %d", text.c_str(), my->headId);
         } else {
             my->photoUrl = text;
         }

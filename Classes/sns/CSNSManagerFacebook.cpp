@@ -46,7 +46,8 @@ void CSNSManager::OnNotify(int event, int params) {
             case FacebookMgr::kInvitable:
                 engine::log("所有好友查询完毕 size = %d", int(invitableFriends_.size()));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     STNotifyState state;

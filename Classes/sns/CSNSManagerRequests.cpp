@@ -69,8 +69,8 @@ void CSNSManager::ActionUploadScore(int level, int score) {
         my->worldSort[size_t(level - 1)] = 0;
         GetMySelfCache()->worldSort[size_t(level - 1)] = 0;
     }
-    send(kActionUploadScore, "score=" + num(score) + "&level=" + num(level) + "&ptcode=" + formEncode(ptcode_) +
-                                 "&uuid=" + num(my->uid));
+    send(kActionUploadScore,
+         "score=" + num(score) + "&level=" + num(level) + "&ptcode=" + formEncode(ptcode_) + "&uuid=" + num(my->uid));
     setUploadStatus(1);
 }
 

@@ -6,9 +6,9 @@
 using Arg = JavaBridge::Arg;
 
 void FacebookInterface::request(int type, const char* path, const char* params) {
-    JavaBridge::getInstance()->callStaticVoid(kConnectClass, "request", "(ILjava/lang/String;Ljava/lang/String;)V",
-                                              {Arg::integer(type), Arg::string(path ? path : ""),
-                                               Arg::string(params ? params : "")});
+    JavaBridge::getInstance()->callStaticVoid(
+        kConnectClass, "request", "(ILjava/lang/String;Ljava/lang/String;)V",
+        {Arg::integer(type), Arg::string(path ? path : ""), Arg::string(params ? params : "")});
 }
 
 bool FacebookInterface::isLogin() {

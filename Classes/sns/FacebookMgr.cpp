@@ -26,7 +26,9 @@ const Value* member(const Value& object, const char* key) {
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
-std::string stringOf(const Value* v) { return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : ""; }
+std::string stringOf(const Value* v) {
+    return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : "";
+}
 
 // Graph ids come as decimal strings; a plain number is taken too. False for anything else.
 bool idOf(const Value* v, int64_t* id) {
@@ -57,11 +59,16 @@ void FacebookMgr::Release() {
 
 const char* FacebookMgr::PathOf(int type) {
     switch (type) {
-        case kMyInfo: return "/me";
-        case kFriends: return "/me/friends";
-        case kInvitable: return "me/invitable_friends";
-        case kTokenBusiness: return "/me?fields=token_for_business";
-        default: return nullptr;
+        case kMyInfo:
+            return "/me";
+        case kFriends:
+            return "/me/friends";
+        case kInvitable:
+            return "me/invitable_friends";
+        case kTokenBusiness:
+            return "/me?fields=token_for_business";
+        default:
+            return nullptr;
     }
 }
 
@@ -106,8 +113,11 @@ void FacebookMgr::OnGetResponse(int type, const char* json) {
         case kFriends:
         case kInvitable:
         case 13:
-        case kTokenBusiness: ProcessJsonResponse(type, text.c_str()); break;
-        default: break;
+        case kTokenBusiness:
+            ProcessJsonResponse(type, text.c_str());
+            break;
+        default:
+            break;
     }
     NotifyObserver(type, 0);
 }
@@ -163,8 +173,8 @@ void FacebookMgr::ProcessJsonResponse(int type, const char* json) {
                     if (sns->GetInvitableFriends().size() >= CSNSManager::kMaxInvitableFriends) break;
                     CUser* user = CUser::create();
                     user->pluginId = stringOf(member(entry, "id"));
-                    user->name = snstext::cutAtCharBoundary(stringOf(member(entry, "name")),
-                                                            CSNSManager::kInvitableNameBytes);
+                    user->name =
+                        snstext::cutAtCharBoundary(stringOf(member(entry, "name")), CSNSManager::kInvitableNameBytes);
                     const Value* picture = member(entry, "picture");
                     const Value* pictureData = picture ? member(*picture, "data") : nullptr;
                     user->photoUrl = stringOf(pictureData ? member(*pictureData, "url") : nullptr);
@@ -184,6 +194,7 @@ void FacebookMgr::ProcessJsonResponse(int type, const char* json) {
                         m_sToken_business.c_str());
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
