@@ -12,6 +12,7 @@ Python 3 standard library only.
 
 import argparse
 import base64
+import email.message
 import email.parser
 import email.policy
 import json
@@ -297,18 +298,25 @@ HANDLERS = {
 
 
 def parse_multipart(content_type, body):
-    """Text parts as str, file parts as bytes."""
-    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
-        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
+    """Text parts as str, file parts as bytes (the parts exactly as sent, between their boundaries)."""
+    header = email.message.Message()
+    header["Content-Type"] = content_type
+    boundary = header.get_param("boundary")
     form = {}
-    if not message.is_multipart():
+    if not boundary:
         return form
-    for part in message.iter_parts():
+    delimiter = b"--" + boundary.encode("latin-1")
+    for chunk in body.split(delimiter)[1:]:
+        if chunk.startswith(b"--"):
+            break  # the closing delimiter
+        chunk = chunk[2:] if chunk.startswith(b"\r\n") else chunk
+        chunk = chunk[:-2] if chunk.endswith(b"\r\n") else chunk
+        head, _, payload = chunk.partition(b"\r\n\r\n")
+        part = email.parser.BytesHeaderParser(policy=email.policy.HTTP).parsebytes(head + b"\r\n\r\n")
         name = part.get_param("name", header="content-disposition")
         if not name:
             continue
-        payload = part.get_payload(decode=True) or b""
-        if part.get_filename() is not None:
+        if part.get_param("filename", header="content-disposition") is not None:
             form[name] = payload
         else:
             form[name] = payload.decode("utf-8", "replace")
