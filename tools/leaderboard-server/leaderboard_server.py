@@ -41,6 +41,7 @@ PATHS = {
 OK, BAD_PARAMS, NO_PLAYER, FB_TAKEN, NOT_LOGGED_IN, NOT_SERVED = 0, 1, 2, 5, 6, 99
 
 SESSION_COOKIE = "LBSESSION"
+LEVELS = 250  # levels on the per-level board (--levels)
 MAX_BODY = 4 * 1024 * 1024
 
 SCHEMA = """
@@ -240,7 +241,9 @@ class Actions:
             return {"errcode": NOT_LOGGED_IN}, None
         rows = db.execute("SELECT level, score FROM scores WHERE uuid = ? AND ptcode = ? ORDER BY level",
                           (session, form.get("ptcode", ""))).fetchall()
-        status = [None] * (rows[-1][0] if rows else 0)
+        # Every level of the board, null where the player has no score, so a client learns which of its
+        # own scores the server lacks.
+        status = [None] * max(LEVELS, rows[-1][0] if rows else 0)
         for level, score in rows:
             status[level - 1] = score
         return {"errcode": OK, "status": status}, None
@@ -471,15 +474,18 @@ def parse_fault(text):
 
 
 def main():
+    global LEVELS
     parser = argparse.ArgumentParser(description="WallHoppers leaderboard server (development and tests)")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=8765, help="0 picks a free port")
     parser.add_argument("--db", default="leaderboard.sqlite", help="SQLite file of players and scores")
     parser.add_argument("--fault", action="append", default=[], metavar="ACTION=MODE[:VALUE]",
                         help="misbehave from the start: errcode:N, nonjson, wrongtypes, hang[:SECONDS], http:CODE")
+    parser.add_argument("--levels", type=int, default=LEVELS, help="levels on the per-level board")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
     args = parser.parse_args()
 
+    LEVELS = max(0, args.levels)
     server = Server((args.host, args.port), Handler)
     server.store = Store(args.db)
     server.faults = Faults()

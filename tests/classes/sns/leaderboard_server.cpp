@@ -82,9 +82,7 @@ LeaderboardServer::~LeaderboardServer() {
     waitpid(pid_, &status, 0);
 }
 
-std::string LeaderboardServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/services/";
-}
+std::string LeaderboardServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/services/"; }
 
 bool LeaderboardServer::control(const std::string& json) {
     CURL* curl = curl_easy_init();
@@ -128,9 +126,9 @@ std::vector<std::vector<std::string>> LeaderboardServer::query(const std::string
             std::vector<std::string> row;
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
                 const unsigned char* text = sqlite3_column_text(statement, i);
-                row.push_back(text ? std::string(reinterpret_cast<const char*>(text),
-                                                 size_t(sqlite3_column_bytes(statement, i)))
-                                   : "NULL");
+                row.push_back(
+                    text ? std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(statement, i)))
+                         : "NULL");
             }
             rows.push_back(row);
         }

@@ -30,8 +30,8 @@ TEST_F(SnsLoginTest, AGuestLoginSendsTheRecordAndASecondOneSendsNothing) {
     ASSERT_TRUE(waitForRequests(16, 1));
     auto logins = server_->requests(31);
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(logins[0].body, "ptcode=20170923QHTW&imei=&phoneType=2&lcode=1000&username=Ann&uuid=0&img=" +
-                                  std::to_string(head));
+    EXPECT_EQ(logins[0].body,
+              "ptcode=20170923QHTW&imei=&phoneType=2&lcode=1000&username=Ann&uuid=0&img=" + std::to_string(head));
     // The server's answer gave the player an id; the queries followed.
     EXPECT_EQ(my()->uid, 1);
     EXPECT_EQ(my()->name, "Ann");
@@ -46,7 +46,8 @@ TEST_F(SnsLoginTest, AGuestLoginSendsTheRecordAndASecondOneSendsNothing) {
 
 TEST_F(SnsLoginTest, TheAnswerOfAGuestLoginFillsTheOwnRecord) {
     CSNSManager* sns = startClient();
-    ASSERT_TRUE(server_->answerOnce("logintest29.action", R"({"errcode":0,"status":{"uuid":7,"username":"Bo","img":"3"}})"));
+    ASSERT_TRUE(
+        server_->answerOnce("logintest29.action", R"({"errcode":0,"status":{"uuid":7,"username":"Bo","img":"3"}})"));
     sns->ActionLogin29("Ann", 0);
     ASSERT_TRUE(waitForRequests(16, 1));
     ASSERT_TRUE(waitIdle());
@@ -71,7 +72,8 @@ TEST_F(SnsLoginTest, TheAnswerOfAGuestLoginFillsTheOwnRecord) {
 
 TEST_F(SnsLoginTest, AnAnswerToACancelledLoginChangesNothingAndNotifiesNobody) {
     CSNSManager* sns = startClient();
-    ASSERT_TRUE(server_->answerOnce("logintest29.action", R"({"errcode":0,"status":{"uuid":7,"username":"Bo","img":"3"}})"));
+    ASSERT_TRUE(
+        server_->answerOnce("logintest29.action", R"({"errcode":0,"status":{"uuid":7,"username":"Bo","img":"3"}})"));
     sns->ActionLogin29("Ann", 0);
     sns->setIsOffLogin(true);
     ASSERT_TRUE(waitIdle());
