@@ -75,6 +75,8 @@ std::string usageText() {
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
+           "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
            "  --help                this text\n";
 }
 
@@ -100,6 +102,17 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
+        } else if (arg == "--report-url") {
+            if (!value(&v)) return false;
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--report-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            // The report's path is appended to the base.
+            while (!v.empty() && v.back() == '/') v.pop_back();
+            options->reportUrl = v;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;

@@ -31,7 +31,9 @@ struct Options {
     bool mute = false;
     bool stats = false;
     std::string screenshotFile;
-    std::string resourcesDir;  // empty: the built-in location
+    std::string resourcesDir;              // empty: the built-in location
+    bool realtime = false;                 // (headless) pace the steps at 60 per second, as the window does
+    std::optional<std::string> reportUrl;  // the device report server's base URL, for this run
 };
 
 // Parses argv; on error returns false with a one-line message in *error.
