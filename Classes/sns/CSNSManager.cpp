@@ -1,6 +1,8 @@
 // CSNSManager: the singleton, its start-up, the user stores and the cache file.
 #include "sns/CSNSManager.h"
 
+#include <algorithm>
+
 #include "engine/base/log.h"
 #include "engine/res/file_utils.h"
 #include "net/CNetworkManager.h"
@@ -50,7 +52,10 @@ void CSNSManager::InitSNS(std::string productCode, bool testChannel) {
     setPhoneType(ENM_PHONE_OTHER);
     setPhoneType(ENM_PHONE_ANDROID);
     setAPPChannelType(ENM_APP_CHANNEL_DEFAULT);
-    FacebookMgr::GetInstance()->AddObserver(this);
+    // Once per client: a second start-up must not make every Facebook event arrive twice.
+    const auto& observers = FacebookMgr::GetInstance()->getObservers();
+    if (std::find(observers.begin(), observers.end(), this) == observers.end())
+        FacebookMgr::GetInstance()->AddObserver(this);
     OnAutoPluginLoaginedAction();
     engine::log("CSNSManager::InitSNS 初始化成功!!");
 }

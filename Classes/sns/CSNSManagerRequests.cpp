@@ -36,8 +36,13 @@ void CSNSManager::ActionLogin29(std::string name, int uid) {
 
 void CSNSManager::ActionLoginPlugin(ENMPLUGIN kind) {
     if (kind != ENM_PLUGIN_FACEBOOK) return;
-    setIsOffLogin(false);
     CUser* facebook = GetMySelfFacebook();
+    if (facebook->m_i64Id == 0) {
+        // Without the profile's id every such player would share the server's account of id 0.
+        engine::log("SNS: no Facebook id yet; the Facebook login waits for the profile");
+        return;
+    }
+    setIsOffLogin(false);
     facebook->utype = 0;
     setCacheLoginType(2);
     CUser* my = GetMySelf();

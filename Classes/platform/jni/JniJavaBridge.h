@@ -47,7 +47,7 @@ private:
                 const std::vector<Arg>& args, jvalue* result);
     void logOnce(const std::string& key, const std::string& line);
 
-    std::mutex mutex_;                        // guards the two below
-    std::map<std::string, Method> methods_;   // by class + name + signature; id null when missing
+    std::mutex mutex_;                       // guards the two below
+    std::map<std::string, Method> methods_;  // by class + name + signature; id null when missing
     std::set<std::string> logged_;
 };

@@ -46,12 +46,26 @@ protected:
 
 TEST_F(NetworkManagerTest, EveryActionNumberHasItsPathAndOthersHaveNone) {
     const std::pair<int, const char*> paths[] = {
-        {1, "login.action"},         {4, "uploadscore28.action"},     {10, "logintest26.action"},
-        {13, "getclientstepsort26.action"}, {15, "getmyworldsortbypage26.action"}, {16, "getscore27.action"},
-        {17, "fbuploadimg27.action"}, {18, "fbuploadimg!upload.action"}, {20, "userfeedbacksave.action"},
-        {23, "uploadendless.action"}, {25, "getendlessscore.action"},  {29, "getsortbylevel.action"},
-        {30, "getsortbylevel.action"}, {31, "logintest29.action"},     {33, "loginbingfb.action"},
-        {0, ""}, {14, ""}, {34, ""}, {99, ""}, {-1, ""},
+        {1, "login.action"},
+        {4, "uploadscore28.action"},
+        {10, "logintest26.action"},
+        {13, "getclientstepsort26.action"},
+        {15, "getmyworldsortbypage26.action"},
+        {16, "getscore27.action"},
+        {17, "fbuploadimg27.action"},
+        {18, "fbuploadimg!upload.action"},
+        {20, "userfeedbacksave.action"},
+        {23, "uploadendless.action"},
+        {25, "getendlessscore.action"},
+        {29, "getsortbylevel.action"},
+        {30, "getsortbylevel.action"},
+        {31, "logintest29.action"},
+        {33, "loginbingfb.action"},
+        {0, ""},
+        {14, ""},
+        {34, ""},
+        {99, ""},
+        {-1, ""},
     };
     for (const auto& entry : paths) EXPECT_EQ(manager_->GetRequestUrlByID(entry.first), entry.second) << entry.first;
 }
@@ -184,8 +198,7 @@ TEST_F(NetworkManagerTest, APictureUploadSendsTheFileThenTheUidAndTheNameOnlyWhe
         bodies.push_back(statusField(state, "body"));
     }
     std::sort(bodies.begin(), bodies.end());
-    const std::string twoParts =
-        "part=img|zuno_sns_42.jpg|Image/jpeg|JPEGDATA\npart=uuid||multipart/form-data|42\n";
+    const std::string twoParts = "part=img|zuno_sns_42.jpg|Image/jpeg|JPEGDATA\npart=uuid||multipart/form-data|42\n";
     EXPECT_EQ(bodies[0], twoParts);
     EXPECT_EQ(bodies[1], twoParts + "part=username||multipart/form-data|Bo\n");
 }

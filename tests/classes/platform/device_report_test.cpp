@@ -83,8 +83,9 @@ TEST_F(DeviceReportTest, AnIdentifierCannotAddOrChangeAField) {
     report(server.baseUrl(), uuid);
     auto received = server.received();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].body,
-              "imei=a%26ptcode%3DEVIL%2B1+%3Dx%26clcode%3D9+%C3%BC%E4%B8%AD&ptcode=20181107KPZA&phoneType=2&clcode=1002");
+    EXPECT_EQ(
+        received[0].body,
+        "imei=a%26ptcode%3DEVIL%2B1+%3Dx%26clcode%3D9+%C3%BC%E4%B8%AD&ptcode=20181107KPZA&phoneType=2&clcode=1002");
     // What the server reads back: the four fields, the identifier intact.
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"clcode", "1002"}, {"imei", uuid}, {"phoneType", "2"}, {"ptcode", "20181107KPZA"}};
@@ -124,18 +125,18 @@ TEST_P(DeviceReportOutcomeTest, EndsInItsLogLineWhileTheFrameLoopKeepsStepping) 
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, DeviceReportOutcomeTest,
-    ::testing::Values(
-        Outcome{Server::Answers200, "ZunoHelper: device report request finished (code 200)", nullptr},
-        Outcome{Server::Answers500, "ZunoHelper: device report request finished (code 500)",
-                "ERROR BUFFER:the server answered HTTP 500"},
-        Outcome{Server::Refuses, "ZunoHelper: device report request finished (code 0)",
-                "ERROR BUFFER:Failed to connect to 127.0.0.1 port"},
-        Outcome{Server::NeverAnswers, "ZunoHelper: device report request finished (code 0)",
-                "ERROR BUFFER:Operation timed out"}),
-    [](const ::testing::TestParamInfo<Outcome>& info) {
+    ::testing::Values(Outcome{Server::Answers200, "ZunoHelper: device report request finished (code 200)", nullptr},
+                      Outcome{Server::Answers500, "ZunoHelper: device report request finished (code 500)",
+                              "ERROR BUFFER:the server answered HTTP 500"},
+                      Outcome{Server::Refuses, "ZunoHelper: device report request finished (code 0)",
+                              "ERROR BUFFER:Failed to connect to 127.0.0.1 port"},
+                      Outcome{Server::NeverAnswers, "ZunoHelper: device report request finished (code 0)",
+                              "ERROR BUFFER:Operation timed out"}),
+    // In parentheses: the commas of the braced list would split the macro's arguments.
+    ([](const ::testing::TestParamInfo<Outcome>& info) {
         const char* names[] = {"Answers200", "Answers500", "Refuses", "NeverAnswers"};
         return std::string(names[static_cast<int>(info.param.server)]);
-    });
+    }));
 
 TEST_F(DeviceReportTest, NoResponseIsLoggedAsSuch) {
     ZunoHelper::getInstance()->httpCompleted(nullptr, nullptr);

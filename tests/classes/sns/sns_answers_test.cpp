@@ -95,8 +95,8 @@ TEST_P(SnsArcadeTest, TheEndlessBestGoesWhereItIsBetter) {
     CSNSManager* sns = startClient();
     my()->arcadeLevel = c.localLevel;
     my()->arcadeScore = c.localScore;
-    ASSERT_TRUE(server_->answerOnce("getendlessscore.action",
-                                    std::string("{\"errcode\":0,\"status\":") + c.answer + "}"));
+    ASSERT_TRUE(
+        server_->answerOnce("getendlessscore.action", std::string("{\"errcode\":0,\"status\":") + c.answer + "}"));
     loginAsGuest();
     std::vector<std::string> uploads = bodies(23);
     if (*c.upload) {
@@ -113,13 +113,12 @@ TEST_P(SnsArcadeTest, TheEndlessBestGoesWhereItIsBetter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnsArcadeTest,
-    ::testing::Values(
-        ArcadeCase{"local score better", R"({"level":4,"score":900,"modal":2})", 4, 950,
-                   "score=950&modal=2&level=4&ptcode=20170923QHTW&uuid=1", 4, 950},
-        ArcadeCase{"equal", R"({"level":4,"score":900,"modal":1})", 4, 900, "", 4, 900},
-        ArcadeCase{"server level better", R"({"level":4,"score":900,"modal":1})", 3, 2000, "", 4, 900},
-        ArcadeCase{"server has none", R"({"level":null,"score":null,"modal":null})", 2, 10,
-                   "score=10&modal=1&level=2&ptcode=20170923QHTW&uuid=1", 2, 10}),
+    ::testing::Values(ArcadeCase{"local score better", R"({"level":4,"score":900,"modal":2})", 4, 950,
+                                 "score=950&modal=2&level=4&ptcode=20170923QHTW&uuid=1", 4, 950},
+                      ArcadeCase{"equal", R"({"level":4,"score":900,"modal":1})", 4, 900, "", 4, 900},
+                      ArcadeCase{"server level better", R"({"level":4,"score":900,"modal":1})", 3, 2000, "", 4, 900},
+                      ArcadeCase{"server has none", R"({"level":null,"score":null,"modal":null})", 2, 10,
+                                 "score=10&modal=1&level=2&ptcode=20170923QHTW&uuid=1", 2, 10}),
     [](const ::testing::TestParamInfo<ArcadeCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -166,7 +165,10 @@ TEST_F(SnsAnswersTest, AnswersThatCannotBeUnderstoodChangeNoRecord) {
     my()->arcadeLevel = 2;
     my()->arcadeScore = 20;
     const std::pair<const char*, const char*> faults[] = {
-        {"nonjson", ""}, {"wrongtypes", ""}, {"http", "\"code\":500"}, {"body", "\"body\":\"[0,1]\""},
+        {"nonjson", ""},
+        {"wrongtypes", ""},
+        {"http", "\"code\":500"},
+        {"body", "\"body\":\"[0,1]\""},
         {"body", "\"body\":\"{\\\"errcode\\\":0,\\\"status\\\":\\\"x\\\"}\""}};
     for (const auto& [mode, extra] : faults) {
         SCOPED_TRACE(std::string(mode) + " " + extra);

@@ -26,20 +26,33 @@ std::vector<std::string> gLog;
 int gSink = 0;
 
 std::string runOp(const std::string& op) {
-    if (op == "rateHandle") NativeUtils::rateHandle();
-    else if (op == "shareHandle") NativeUtils::shareHandle(0, 120);
-    else if (op == "showToast") NativeUtils::showToast("Bravo \xF0\x9F\x98\x80 \xC3\xBC!");
-    else if (op == "moreApp") NativeUtils::moreApp();
-    else if (op == "onResultFeedback") NativeUtils::onResultFeedback(true);
-    else if (op == "checkNet") return std::to_string(NativeUtils::checkNet());
-    else if (op == "getImei") return NativeUtils::getImei();
-    else if (op == "addAlias") NativeUtils::addAlias("1234567");
-    else if (op == "addAlarm") NativeUtils::addAlarm("Player \xC3\xBC", 1);
-    else if (op == "delAlarm") NativeUtils::delAlarm();
-    else if (op == "getUUID") return NativeUtils::callStringMethod("com/zunogame/nativeactivity/ZunoHelper", "getUUID");
+    if (op == "rateHandle")
+        NativeUtils::rateHandle();
+    else if (op == "shareHandle")
+        NativeUtils::shareHandle(0, 120);
+    else if (op == "showToast")
+        NativeUtils::showToast("Bravo \xF0\x9F\x98\x80 \xC3\xBC!");
+    else if (op == "moreApp")
+        NativeUtils::moreApp();
+    else if (op == "onResultFeedback")
+        NativeUtils::onResultFeedback(true);
+    else if (op == "checkNet")
+        return std::to_string(NativeUtils::checkNet());
+    else if (op == "getImei")
+        return NativeUtils::getImei();
+    else if (op == "addAlias")
+        NativeUtils::addAlias("1234567");
+    else if (op == "addAlarm")
+        NativeUtils::addAlarm("Player \xC3\xBC", 1);
+    else if (op == "delAlarm")
+        NativeUtils::delAlarm();
+    else if (op == "getUUID")
+        return NativeUtils::callStringMethod("com/zunogame/nativeactivity/ZunoHelper", "getUUID");
     else if (op == "deviceReportBody")
-        return ZunoHelper::buildBody(NativeUtils::callStringMethod("com/zunogame/nativeactivity/ZunoHelper", "getUUID"));
-    else engine::log("DRIVER: unknown op %s", op.c_str());
+        return ZunoHelper::buildBody(
+            NativeUtils::callStringMethod("com/zunogame/nativeactivity/ZunoHelper", "getUUID"));
+    else
+        engine::log("DRIVER: unknown op %s", op.c_str());
     return "";
 }
 

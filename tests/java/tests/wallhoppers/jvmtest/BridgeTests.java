@@ -89,7 +89,8 @@ public final class BridgeTests {
             checkEqual(1, countLogged("D/main: " + line), "debug line " + line);
         }
         check(countLogged("feedback") == 1, "the feedback text reached the core");
-        checkEqual(0, Recorder.calls().size(), "the log-only functions call nothing");
+        // Only the feedback request reaches Java: it reads the device identifier.
+        checkEqual(Arrays.asList("GetIemi()"), Recorder.calls(), "the log-only functions call nothing");
     }
 
     static void pushHandleTwiceSavesTwiceOnTheFrameLoop() {
