@@ -17,6 +17,7 @@ public:
 private:
     bool reportUrlChanged_ = false;
     std::string previousReportUrl_;
+    bool leaderboardUrlChanged_ = false;
 };
 
 // Waits (at most 10 s) for the HTTP transfers still in flight and delivers their answers; logs one

@@ -77,6 +77,8 @@ std::string usageText() {
            "  --resources DIR       the asset folder (default: the one built in)\n"
            "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
            "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
+           "  --leaderboard-url URL base URL of the leaderboard server, the action paths follow it\n"
+           "                        (e.g. http://127.0.0.1:8765/services/)\n"
            "  --help                this text\n";
 }
 
@@ -113,6 +115,14 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             // The report's path is appended to the base.
             while (!v.empty() && v.back() == '/') v.pop_back();
             options->reportUrl = v;
+        } else if (arg == "--leaderboard-url") {
+            if (!value(&v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            if (v.back() != '/') v += '/';  // the action paths are appended to the base
+            options->leaderboardUrl = v;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;

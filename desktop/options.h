@@ -31,9 +31,10 @@ struct Options {
     bool mute = false;
     bool stats = false;
     std::string screenshotFile;
-    std::string resourcesDir;              // empty: the built-in location
-    bool realtime = false;                 // (headless) pace the steps at 60 per second, as the window does
-    std::optional<std::string> reportUrl;  // the device report server's base URL, for this run
+    std::string resourcesDir;                   // empty: the built-in location
+    bool realtime = false;                      // (headless) pace the steps at 60 per second, as the window does
+    std::optional<std::string> reportUrl;       // the device report server's base URL, for this run
+    std::optional<std::string> leaderboardUrl;  // base URL of the leaderboard server (ends with "/")
 };
 
 // Parses argv; on error returns false with a one-line message in *error.

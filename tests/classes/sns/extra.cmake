@@ -6,3 +6,7 @@ add_executable(sns_tests ${SNS_TEST_SOURCES} ${SNS_TEST_DIR}/sns_test_support.cp
 target_include_directories(sns_tests PRIVATE ${SNS_TEST_DIR})
 target_link_libraries(sns_tests PRIVATE wh_test_support GTest::gtest_main wallhoppers_warnings)
 gtest_discover_tests(sns_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+if(TARGET wallhoppers)
+  target_compile_definitions(sns_tests PRIVATE WALLHOPPERS_EXE="$<TARGET_FILE:wallhoppers>")
+  add_dependencies(sns_tests wallhoppers)
+endif()
