@@ -107,8 +107,8 @@ TEST_F(SnsLaunchTest, TheExecutableTalksToTheServerGivenOnItsCommandLine) {
     ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
     writeReturningPlayer(dir);
     std::string url = server_->baseUrl();
-    const char* argv[] = {WALLHOPPERS_EXE, "--headless", "--realtime", "--frames", "30", "--data-dir", dir.c_str(),
-                          "--leaderboard-url", url.c_str(), nullptr};
+    const char* argv[] = {WALLHOPPERS_EXE, "--headless", "--realtime",        "--frames",  "30",
+                          "--data-dir",    dir.c_str(),  "--leaderboard-url", url.c_str(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
     int status = 0;

@@ -45,6 +45,9 @@ public final class BridgeTests {
             case "throwingMethodsGiveNeutralValuesAndAreLoggedOnce": throwingMethodsGiveNeutralValuesAndAreLoggedOnce(); break;
             case "callsFromOtherThreads": callsFromOtherThreads(); break;
             case "aJavaSideWithoutMethods": aJavaSideWithoutMethods(); break;
+            case "facebookSessionLogsInWithItsFacebookId": failures += FacebookTests.sessionLogsInWithItsFacebookId(); break;
+            case "facebookSessionBindsAGuestAccount": failures += FacebookTests.sessionBindsAGuestAccount(); break;
+            case "facebookErrorsAndTheShare": failures += FacebookTests.errorsAndTheShare(); break;
             default:
                 System.err.println("no such case: " + name);
                 return 1;
