@@ -328,6 +328,7 @@ def parse_multipart(content_type, body):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"  # keep-alive, so a load test measures the server, not TCP set-up
+    disable_nagle_algorithm = True  # headers and body leave in two writes: no wait for a delayed ACK
     server_version = "LeaderboardServer/1"
 
     def log_message(self, fmt, *args):

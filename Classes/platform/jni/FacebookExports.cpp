@@ -12,14 +12,14 @@
 extern "C" {
 
 JNIEXPORT void JNICALL Java_org_FBPlugin_FacebookConnectPlugin_nativeCallback(JNIEnv* env, jobject, jint type,
-                                                                             jstring json) {
+                                                                              jstring json) {
     // Real UTF-8 (not the modified form), so a name outside the BMP arrives as its four bytes.
     std::string text = JniJavaBridge::toUtf8(env, json);
     FacebookMgr::GetInstance()->OnGetResponse(type, text.c_str());
 }
 
 JNIEXPORT void JNICALL Java_org_FBPlugin_FacebookConnectPlugin_nativeNotifyObserver(JNIEnv*, jobject, jint event,
-                                                                                   jint params) {
+                                                                                    jint params) {
     engine::log("JNI>>NotifyObserver cbEvent=%d,params=%d", int(event), int(params));
     FacebookMgr::GetInstance()->NotifyObserver(event, params);
 }
