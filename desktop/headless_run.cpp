@@ -1,4 +1,4 @@
-// Headless frame loop: every step is 1/60 s; taps and dumps are keyed by step number.
+// Headless frame loop: every step is 1/60 s; taps, drags and dumps are keyed by step number.
 #include "desktop/headless_run.h"
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/LaunchHandler.h"
 #include "desktop/desktop_platform.h"
@@ -96,6 +97,7 @@ int runHeadless(const Options& options) {
     std::signal(SIGTERM, onSignal);
     const float step = 1.0f / 60.0f;
     int touchId = 0;
+    std::vector<int> dragIds(options.drags.size(), 0);
     uint64_t frame = 0;
     auto started = std::chrono::steady_clock::now();
     while (!stopRequested && (!options.frames || frame < *options.frames)) {
@@ -110,6 +112,20 @@ int runHeadless(const Options& options) {
             director->getEventDispatcher()->queueTouchBegan(touchId, point);
             director->getEventDispatcher()->queueTouchEnded(touchId, point);
             ++touchId;
+        }
+        for (size_t i = 0; i < options.drags.size(); ++i) {
+            const Drag& drag = options.drags[i];
+            if (frame < drag.from || frame > drag.to) continue;
+            float t = static_cast<float>(frame - drag.from) / static_cast<float>(drag.to - drag.from);
+            engine::Vec2 point(drag.x1 + (drag.x2 - drag.x1) * t, drag.y1 + (drag.y2 - drag.y1) * t);
+            engine::EventDispatcher* events = director->getEventDispatcher();
+            if (frame == drag.from) {
+                dragIds[i] = touchId++;
+                events->queueTouchBegan(dragIds[i], point);
+                continue;
+            }
+            events->queueTouchMoved(dragIds[i], point);
+            if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
         }
         director->mainLoop(step);
         if (options.realtime) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace runner {
 namespace {
@@ -42,6 +43,23 @@ bool parseTap(const std::string& text, Tap* tap) {
     return parseFloat(point.substr(0, comma), &tap->x) && parseFloat(point.substr(comma + 1), &tap->y);
 }
 
+bool parsePoint(const std::string& text, float* x, float* y) {
+    size_t comma = text.find(',');
+    return comma != std::string::npos && parseFloat(text.substr(0, comma), x) && parseFloat(text.substr(comma + 1), y);
+}
+
+// F1:X1,Y1:F2:X2,Y2 with F2 after F1
+bool parseDrag(const std::string& text, Drag* drag) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1) {
+        parts.push_back(text.substr(start, colon - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts.size() == 4 && parseStep(parts[0], &drag->from) && parsePoint(parts[1], &drag->x1, &drag->y1) &&
+           parseStep(parts[2], &drag->to) && parsePoint(parts[3], &drag->x2, &drag->y2) && drag->to > drag->from;
+}
+
 bool parseSize(const std::string& text, int* w, int* h) {
     size_t x = text.find('x');
     uint64_t a, b;
@@ -65,6 +83,9 @@ std::string usageText() {
            "  --data-dir DIR        writable directory (default $XDG_DATA_HOME/wallhoppers)\n"
            "  --tap F[:X,Y]         (headless) a touch that begins and ends at step F at design point X,Y\n"
            "                        (default: the visible centre); repeatable\n"
+           "  --drag F1:X1,Y1:F2:X2,Y2\n"
+           "                        (headless) a touch that begins at step F1 at X1,Y1, moves a little every\n"
+           "                        step and ends at step F2 (after F1) at X2,Y2; repeatable\n"
            "  --dump-scene F[,F..]  (headless) write the scene graph after each listed step as a JSON line\n"
            "  --dump-file PATH      (headless) where --dump-scene writes (default: standard output)\n"
            "  --events-file PATH    (headless) one JSON line per sound, music, bridge call, analytics report,\n"
@@ -151,6 +172,14 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
                 return false;
             }
             options->taps.push_back(tap);
+        } else if (arg == "--drag") {
+            Drag drag;
+            if (!value(&v)) return false;
+            if (!parseDrag(v, &drag)) {
+                *error = "--drag wants F1:X1,Y1:F2:X2,Y2 with steps from 1 and F2 after F1, not '" + v + "'";
+                return false;
+            }
+            options->drags.push_back(drag);
         } else if (arg == "--dump-scene") {
             if (!value(&v)) return false;
             size_t start = 0;
@@ -185,9 +214,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         }
     }
     // The window is driven by a person; scripted taps and recordings belong to headless runs.
-    if (!options->headless && (!options->taps.empty() || !options->dumpFrames.empty() || !options->dumpFile.empty() ||
-                               !options->eventsFile.empty())) {
-        *error = "--tap, --dump-scene, --dump-file and --events-file need --headless";
+    if (!options->headless && (!options->taps.empty() || !options->drags.empty() || !options->dumpFrames.empty() ||
+                               !options->dumpFile.empty() || !options->eventsFile.empty())) {
+        *error = "--tap, --drag, --dump-scene, --dump-file and --events-file need --headless";
         return false;
     }
     return true;

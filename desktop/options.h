@@ -15,6 +15,13 @@ struct Tap {
     float x = 0, y = 0;    // design point
 };
 
+// A touch that begins at step `from` at (x1, y1), moves in a straight line a little every step and
+// ends at step `to` at (x2, y2).
+struct Drag {
+    uint64_t from = 0, to = 0;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
 struct Options {
     bool headless = false;
     bool help = false;
@@ -22,6 +29,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string dataDir;  // empty: the default writable directory
     std::vector<Tap> taps;
+    std::vector<Drag> drags;
     std::set<uint64_t> dumpFrames;
     std::string dumpFile;
     std::string eventsFile;

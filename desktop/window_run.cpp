@@ -1,6 +1,7 @@
 // Windowed frame loop. Logic always advances in whole 1/60 s steps (at most kMaxStepsPerFrame per
 // displayed frame, so a stall slows the game instead of making it jump); drawing happens once per
-// frame. Leaving by any way (close, Escape, --frames) saves as entering the background does.
+// frame. Leaving by any way (close, an Escape that no screen takes, --frames) saves as entering the
+// background does.
 #include "desktop/window_run.h"
 
 #include <cstdio>

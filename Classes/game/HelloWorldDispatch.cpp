@@ -8,6 +8,7 @@
 #include "game/HelloWorld.h"
 #include "platform/NativeUtils.h"
 #include "store/ConfigureReader.h"
+#include "ui/ShopLayer.h"
 
 using namespace engine;
 
@@ -43,6 +44,14 @@ void HelloWorld::onClick(Ref* sender) {
             if (auto* menuButton = dynamic_cast<ui::Button*>(rightPanel->getChildByTag(6))) {
                 menuButton->loadTextureNormal(picture);
             }
+            break;
+        }
+        case 7: {
+            config->event("clothbtn", nullptr);
+            ShopLayer* shop = ShopLayer::create();
+            shop->setTag(444);
+            transitionShow(node->getPosition(), shop);
+            shop->setHello(this);
             break;
         }
         case 8:

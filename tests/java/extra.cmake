@@ -58,7 +58,7 @@ if(TARGET wallhoppers_core)
                        -cp ${JVM_CLASSES}/launcher wallhoppers.jvmtest.Launcher ${JVM_CLASSES}/${side} ${case})
       # -Xcheck:jni reports misuse as warnings and goes on: any of them fails the test.
       set_tests_properties(JvmBridge.${case} PROPERTIES
-                           FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|FAILED:"
+                           FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR in native method|FAILED:"
                            PASS_REGULAR_EXPRESSION "PASSED ${case}" ENVIRONMENT "${JVM_ENV}" TIMEOUT 120)
     endforeach()
   endif()

@@ -164,6 +164,9 @@ void SdlGLView::apply(const InputResult& result) {
                 break;
         }
     }
+    if (dispatcher ? deliverKeys(result, *dispatcher) : result.hasKey && result.key == KeyCode::ESCAPE) {
+        closeRequested_ = true;
+    }
     switch (result.request) {
         case InputResult::Request::None:
             break;

@@ -100,6 +100,11 @@ struct Outcome {
     const char* error;  // null: no error line
 };
 
+std::string outcomeName(const ::testing::TestParamInfo<Outcome>& info) {
+    const char* names[] = {"Answers200", "Answers500", "Refuses", "NeverAnswers"};
+    return names[static_cast<int>(info.param.server)];
+}
+
 class DeviceReportOutcomeTest : public DeviceReportTest, public ::testing::WithParamInterface<Outcome> {};
 
 TEST_P(DeviceReportOutcomeTest, EndsInItsLogLineWhileTheFrameLoopKeepsStepping) {
@@ -132,11 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "ERROR BUFFER:Failed to connect to 127.0.0.1 port"},
                       Outcome{Server::NeverAnswers, "ZunoHelper: device report request finished (code 0)",
                               "ERROR BUFFER:Operation timed out"}),
-    // In parentheses: the commas of the braced list would split the macro's arguments.
-    ([](const ::testing::TestParamInfo<Outcome>& info) {
-        const char* names[] = {"Answers200", "Answers500", "Refuses", "NeverAnswers"};
-        return std::string(names[static_cast<int>(info.param.server)]);
-    }));
+    outcomeName);
 
 TEST_F(DeviceReportTest, NoResponseIsLoggedAsSuch) {
     ZunoHelper::getInstance()->httpCompleted(nullptr, nullptr);
