@@ -26,10 +26,6 @@ DesktopPlatform::DesktopPlatform(const Options& options) {
         previousReportUrl_ = settings::reportBaseUrl();
         settings::setReportBaseUrl(*options.reportUrl);
     }
-    if (options.leaderboardUrl) {
-        leaderboardUrlChanged_ = true;
-        settings::setLeaderboardUrlOverride(*options.leaderboardUrl);
-    }
 }
 
 DesktopPlatform::~DesktopPlatform() {
@@ -37,7 +33,6 @@ DesktopPlatform::~DesktopPlatform() {
     AnalyticsSdk::setInstance(nullptr);
     JavaBridge::setInstance(nullptr);
     if (reportUrlChanged_) settings::setReportBaseUrl(previousReportUrl_);
-    if (leaderboardUrlChanged_) settings::setLeaderboardUrlOverride("");
 }
 
 void waitForTransfers() {

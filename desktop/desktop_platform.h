@@ -17,7 +17,6 @@ public:
 private:
     bool reportUrlChanged_ = false;
     std::string previousReportUrl_;
-    bool leaderboardUrlChanged_ = false;
 };
 
 // Waits (at most 10 s) for the HTTP transfers still in flight and delivers their answers; logs one

@@ -16,6 +16,7 @@
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/net/http_facility.h"
+#include "engine/platform/headless/headless_glview.h"
 #include "engine/render/null_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/glview.h"
@@ -24,6 +25,7 @@
 
 #ifdef WALLHOPPERS_HAS_DESKTOP
 #include "engine/platform/desktop/egl_capture.h"
+#include "engine/res/image.h"
 #endif
 
 namespace runner {
@@ -32,14 +34,44 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
-// The frame after the last step, drawn offscreen at the frame size (no window system needed).
-bool writeScreenshot(const Options& options, engine::Director* director) {
 #ifdef WALLHOPPERS_HAS_DESKTOP
-    auto capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
-    if (!capture) {
-        std::fprintf(stderr, "wallhoppers: no offscreen GL for --screenshot (see the log above)\n");
+using Capture = std::unique_ptr<engine::desktop::EglCapture>;
+#else
+using Capture = std::unique_ptr<int>;
+#endif
+
+// The offscreen target of --screenshot, made before the first step so that a size the capture
+// cannot take is refused at once rather than after all the frames.
+bool prepareScreenshot(const Options& options, Capture* capture) {
+#ifdef WALLHOPPERS_HAS_DESKTOP
+    size_t pixels = size_t(options.windowWidth) * size_t(options.windowHeight);
+    if (pixels > engine::Image::kMaxPixels) {
+        std::fprintf(stderr,
+                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
+                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
         return false;
     }
+    *capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
+    if (!*capture) {
+        std::fprintf(stderr, "wallhoppers: no offscreen GL for a %dx%d --screenshot (see the log file)\n",
+                     options.windowWidth, options.windowHeight);
+        return false;
+    }
+    return true;
+#else
+    (void)capture;
+    std::fprintf(stderr, "wallhoppers: --screenshot %s needs the desktop backend (EGL, GL ES 2.0)\n",
+                 options.screenshotFile.c_str());
+    return false;
+#endif
+}
+
+// The frame after the last step, drawn offscreen at the frame size with the game's picture where
+// the window would show it.
+bool writeScreenshot(const Options& options, Capture& capture, engine::Director* director) {
+#ifdef WALLHOPPERS_HAS_DESKTOP
+    engine::Size target(float(options.windowWidth), float(options.windowHeight));
+    capture->renderer().setViewport(director->getOpenGLView()->getPresentRect(target));
     capture->drawScene(director);
     if (!capture->savePNG(options.screenshotFile)) return false;
     if (options.stats) {
@@ -49,9 +81,9 @@ bool writeScreenshot(const Options& options, engine::Director* director) {
     }
     return true;
 #else
+    (void)options;
+    (void)capture;
     (void)director;
-    std::fprintf(stderr, "wallhoppers: --screenshot %s needs the desktop backend (EGL, GL ES 2.0)\n",
-                 options.screenshotFile.c_str());
     return false;
 #endif
 }
@@ -73,12 +105,17 @@ int runHeadless(const Options& options) {
         }
     }
 
-    // As on the phone: the surface is described before the display exists.
+    Capture capture;
+    if (!options.screenshotFile.empty() && !prepareScreenshot(options, &capture)) return 1;
+
+    // As on the phone: the surface is described before the display exists. The frame is laid out
+    // as the window lays out one of its size.
     LaunchHandler::requestSurfaceAttributes();
     engine::Director* director = engine::Director::getInstance();
-    engine::GLView* view = engine::GLView::createWithRect(
+    engine::HeadlessGLView* view = engine::HeadlessGLView::create(
         "My Game",
         engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
+    view->useDesktopShape(true);
     director->setOpenGLView(view);
     view->setFrameSize(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight));
     engine::render::NullRenderer renderer;
@@ -144,7 +181,7 @@ int runHeadless(const Options& options) {
     // chance to arrive and are delivered here, on the frame-loop thread, before the save.
     waitForTransfers();
 
-    bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, director);
+    bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, capture, director);
 
     // Leaving, as a phone does when the player leaves: what the game saves then is saved now, also
     // when the screenshot could not be written.

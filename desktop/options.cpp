@@ -2,6 +2,8 @@
 #include "desktop/options.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,11 +24,24 @@ bool parseCount(const std::string& text, uint64_t* out) {
 // Steps are numbered from 1: step 0 never runs, so a tap or a dump there would silently not happen.
 bool parseStep(const std::string& text, uint64_t* out) { return parseCount(text, out) && *out >= 1; }
 
+// A whole number too large for any count: worth its own message rather than "not a number".
+bool isTooLarge(const std::string& text) {
+    uint64_t ignored;
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos && !parseCount(text, &ignored);
+}
+
+std::string countError(const std::string& flag, const std::string& text) {
+    if (isTooLarge(text)) return flag + " " + text + " is too large (at most " + std::to_string(UINT64_MAX) + ")";
+    return flag + " wants a whole number, not '" + text + "'";
+}
+
+// Finite values only: a touch at NaN or infinity would reach every hit test.
 bool parseFloat(const std::string& text, float* out) {
     if (text.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     float value = std::strtof(text.c_str(), &end);
-    if (*end != '\0') return false;
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(value)) return false;
     *out = value;
     return true;
 }
@@ -62,7 +77,7 @@ bool parseDrag(const std::string& text, Drag* drag) {
 
 bool parseSize(const std::string& text, int* w, int* h) {
     size_t x = text.find('x');
-    uint64_t a, b;
+    uint64_t a = 0, b = 0;
     if (x == std::string::npos || !parseCount(text.substr(0, x), &a) || !parseCount(text.substr(x + 1), &b)) {
         return false;
     }
@@ -80,7 +95,8 @@ std::string usageText() {
            "  --headless            run without a window or GL (for scripts and debugging)\n"
            "  --frames N            run N steps of 1/60 s, then save as on leaving the app and end\n"
            "  --seed S              seed every generator that is otherwise seeded from the clock\n"
-           "  --data-dir DIR        writable directory (default $XDG_DATA_HOME/wallhoppers)\n"
+           "  --data-dir DIR        data directory (default $XDG_DATA_HOME/wallhoppers when XDG_DATA_HOME\n"
+           "                        is absolute, else $HOME/.local/share/wallhoppers)\n"
            "  --tap F[:X,Y]         (headless) a touch that begins and ends at step F at design point X,Y\n"
            "                        (default: the visible centre); repeatable\n"
            "  --drag F1:X1,Y1:F2:X2,Y2\n"
@@ -95,11 +111,12 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
            "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
            "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
-           "  --leaderboard-url URL base URL of the leaderboard server, the action paths follow it\n"
-           "                        (e.g. http://127.0.0.1:8765/services/)\n"
+           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
+           "                        built-in ones)\n"
            "  --help                this text\n";
 }
 
@@ -136,19 +153,13 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             // The report's path is appended to the base.
             while (!v.empty() && v.back() == '/') v.pop_back();
             options->reportUrl = v;
-        } else if (arg == "--leaderboard-url") {
-            if (!value(&v)) return false;
-            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
-                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
-                return false;
-            }
-            if (v.back() != '/') v += '/';  // the action paths are appended to the base
-            options->leaderboardUrl = v;
+        } else if (arg == "--verbose") {
+            options->verbose = true;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;
             if (!parseCount(v, &n)) {
-                *error = "--frames wants a whole number, not '" + v + "'";
+                *error = countError(arg, v);
                 return false;
             }
             options->frames = n;
@@ -156,14 +167,25 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             uint64_t s;
             if (!value(&v)) return false;
             if (!parseCount(v, &s)) {
-                *error = "--seed wants a whole number, not '" + v + "'";
+                *error = countError(arg, v);
                 return false;
             }
             options->seed = s;
         } else if (arg == "--data-dir") {
             if (!value(&options->dataDir)) return false;
+            if (options->dataDir.empty()) {
+                *error = "--data-dir wants a directory, not ''";
+                return false;
+            }
         } else if (arg == "--resources") {
             if (!value(&options->resourcesDir)) return false;
+        } else if (arg == "--leaderboard-url") {
+            if (!value(&v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            options->leaderboardUrl = v;
         } else if (arg == "--tap") {
             Tap tap;
             if (!value(&v)) return false;
@@ -220,14 +242,6 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     }
     return true;
-}
-
-std::string defaultDataDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/wallhoppers/";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/wallhoppers/";
-    return "./wallhoppers-data/";
 }
 
 }  // namespace runner

@@ -38,18 +38,16 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
+    bool verbose = false;  // every log line on the console, not only warnings and errors
     std::string screenshotFile;
-    std::string resourcesDir;                   // empty: the built-in location
-    bool realtime = false;                      // (headless) pace the steps at 60 per second, as the window does
-    std::optional<std::string> reportUrl;       // the device report server's base URL, for this run
-    std::optional<std::string> leaderboardUrl;  // base URL of the leaderboard server (ends with "/")
+    std::string resourcesDir;              // empty: the built-in location
+    bool realtime = false;                 // (headless) pace the steps at 60 per second, as the window does
+    std::optional<std::string> reportUrl;  // the device report server's base URL, for this run
+    std::string leaderboardUrl;            // empty: the built-in leaderboard server base URLs
 };
 
 // Parses argv; on error returns false with a one-line message in *error.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
 std::string usageText();
-
-// The default writable directory: $XDG_DATA_HOME/wallhoppers/, else ~/.local/share/wallhoppers/.
-std::string defaultDataDir();
 
 }  // namespace runner

@@ -157,7 +157,8 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
             res.status = 404;
             res.set_content("{\"errcode\":404}", "application/json");
         } else {
-            res.set_content("{\"errcode\":0,\"status\":{\"path\":\"" + jsonEscape(path) + "\",\"contentType\":\"" +
+            res.set_content("{\"errcode\":0,\"status\":{\"path\":\"" + jsonEscape(path) + "\",\"probe\":\"" +
+                                jsonEscape(req.get_header_value("X-Probe")) + "\",\"contentType\":\"" +
                                 jsonEscape(req.get_header_value("Content-Type")) + "\",\"body\":\"" + jsonEscape(body) +
                                 "\"}}",
                             "application/json");

@@ -8,7 +8,8 @@
 //   /cookie/set?name=N&value=V   sets the cookie N=V;  /cookie/echo   answers the Cookie header
 //   /upload          POST: the request's Content-Type line, a blank line, then the body; a multipart
 //                    body as one line per part, "part=NAME|FILENAME|CONTENT-TYPE|CONTENT"
-//   /services/PATH   POST: {"errcode":0,"status":{"path":PATH,"body":BODY}}; a body holding
+//   /services/PATH   POST: {"errcode":0,"status":{"path":PATH,"probe":X-PROBE HEADER,
+//                    "contentType":CONTENT-TYPE,"body":BODY}}; a body holding
 //                    "reply=text" gets a body that is not JSON, "reply=missing" a 404
 //   /ok              "ok" (the benchmark's endpoint)
 #pragma once

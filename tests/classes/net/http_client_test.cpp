@@ -27,10 +27,8 @@ TEST_F(HttpClientTest, EveryMethodReachesTheServerWithItsHeadersAndBodyAndAnswer
         const char* method;
         bool sendsBody;
     };
-    const Case cases[] = {{Type::GET, "GET", false},
-                          {Type::POST, "POST", true},
-                          {Type::PUT, "PUT", true},
-                          {Type::DELETE, "DELETE", false}};
+    const Case cases[] = {{Type::GET, "GET", false},       {Type::POST, "POST", true},  {Type::PUT, "PUT", true},
+                          {Type::DELETE, "DELETE", false}, {Type::POST, "POST", false}, {Type::PUT, "PUT", false}};
     ASSERT_TRUE(server_.ok());
     for (const Case& c : cases) {
         for (bool immediate : {true, false}) {
@@ -212,7 +210,11 @@ TEST_F(HttpClientTest, CookiesSetByParallelTransfersAreAllKeptInAnOwnerOnlyFile)
         client->sendImmediate(request);
         request->release();
     }
+    // Running transfers keep the paths they were sent with.
+    client->enableCookies((dir_ + "other.txt").c_str());
+    client->setSSLVerification(dir_ + "no-ca.pem");
     ASSERT_TRUE(pumpUntil([&] { return deliveries_.size() == kCookies; }));
+    client->enableCookies(nullptr);
 
     std::ifstream in(jar);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

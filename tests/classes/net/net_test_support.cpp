@@ -111,3 +111,12 @@ const Delivery* NetTest::deliveryOf(const std::string& tag) const {
 }
 
 }  // namespace nettest
+
+// The test server's library is not built with ThreadSanitizer, so the tool cannot see the locks inside
+// it and reports its own hand-overs between its threads. Those reports are about the server only; the
+// client under test never calls into that library.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+#endif
+#endif

@@ -134,6 +134,18 @@ TEST_F(NetworkManagerTest, AnActionIsAFormPostWhoseJsonAnswerReachesTheParserOnc
     EXPECT_EQ(manager_->GetHttpRequestCount(), 0u);  // handed over and released
 }
 
+TEST_F(NetworkManagerTest, OnlyTheActionRecordFormKeepsTheDispatchersHeaderLines) {
+    useServer();
+    manager_->SetHeaders({"X-Probe: kept"});
+    manager_->RequestAction(STNetAction{2, "a=1"}, STNetAction{});
+    ASSERT_TRUE(pumpUntil([&] { return answers_.size() == 1; }));
+    EXPECT_EQ(statusField(answers_[0], "probe"), "kept");
+    EXPECT_EQ(answers_[0].nextAction.id, -1);
+    manager_->RequestAction(2, "a=2");
+    ASSERT_TRUE(pumpUntil([&] { return answers_.size() == 2; }));
+    EXPECT_EQ(statusField(answers_[1], "probe"), "");
+}
+
 TEST_F(NetworkManagerTest, Action30GoesToTheSameAddressAsAction29) {
     useServer();
     manager_->RequestAction(29, "level=1");

@@ -57,7 +57,7 @@ TEST(ImageTest, BrokenPngDataIsRefusedWithOneLogLine) {
     ASSERT_GT(good.size(), 60u);
 
     std::vector<unsigned char> flipped = good;
-    flipped[good.size() - 20] ^= 0xFF;  // inside the image data: a CRC or inflate error
+    flipped.at(flipped.size() - 20) ^= 0xFF;  // inside the image data: a CRC or inflate error
     std::vector<unsigned char> badHeader = good;
     badHeader[20] = 0xFF;  // IHDR height of 0xFF......: header CRC no longer matches
     std::string text = "this is not a png at all, just text";
