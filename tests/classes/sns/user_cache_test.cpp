@@ -36,6 +36,7 @@ protected:
     }
     void TearDown() override {
         for (CUser* user : users_) user->release();
+        engine::AutoreleasePool::getInstance().clear();  // no frame loop here drains it
         engine::removeLogSink(sink_);
         engine::setLogToStderr(true);
         engine::FileUtils::reset();
@@ -284,6 +285,7 @@ TEST(CUserTest, ResetAndGuestCreation) {
         EXPECT_TRUE(u->email.empty());
     }
     u->release();
+    engine::AutoreleasePool::getInstance().clear();
 }
 
 }  // namespace
