@@ -27,8 +27,8 @@ void CSNSManager::DestroyInstance() {
 
 CSNSManager::CSNSManager() {
     OnLoadUserCacheData();
-    setAPPChannelType(ENM_APP_CHANNEL_NONE);
-    setPhoneType(ENM_PHONE_OTHER);
+    setAPPChannelType(ENM_APP_CHANNEL_INITIAL);
+    setPhoneType(ENM_PHONE_TYPE_INITIAL);
 }
 
 CSNSManager::~CSNSManager() {
@@ -48,10 +48,10 @@ void CSNSManager::InitSNS(std::string productCode, bool testChannel) {
     network->SetNetChannel(testChannel ? 1 : 0);
     network->SetAnswerParser([](HttpState state) { CSNSManager::GetInstance()->OnNetworkCallbackDataParse(state); });
     network->SetDebugLog(isTest_);
-    setAPPChannelType(ENM_APP_CHANNEL_NONE);
-    setPhoneType(ENM_PHONE_OTHER);
-    setPhoneType(ENM_PHONE_ANDROID);
-    setAPPChannelType(ENM_APP_CHANNEL_DEFAULT);
+    setAPPChannelType(ENM_APP_CHANNEL_INITIAL);
+    setPhoneType(ENM_PHONE_TYPE_INITIAL);
+    setPhoneType(ENM_PHONE_TYPE_STARTED);
+    setAPPChannelType(ENM_APP_CHANNEL_STARTED);
     // Once per client: a second start-up must not make every Facebook event arrive twice.
     const auto& observers = FacebookMgr::GetInstance()->getObservers();
     if (std::find(observers.begin(), observers.end(), this) == observers.end())

@@ -15,10 +15,10 @@
 
 class CUser;
 
-// The platform the client reports as "phoneType".
-enum ENMPhoneType { ENM_PHONE_IOS = 1, ENM_PHONE_ANDROID = 2, ENM_PHONE_OTHER = 3 };
-// The distribution channel reported as "lcode".
-enum ENMAPPChannelID { ENM_APP_CHANNEL_DEFAULT = 1000, ENM_APP_CHANNEL_NONE = 1003 };
+// The platform the client reports as "phoneType": 3 when the client is made, 2 once it has started.
+enum ENMPhoneType { ENM_PHONE_TYPE_STARTED = 2, ENM_PHONE_TYPE_INITIAL = 3 };
+// The distribution channel reported as "lcode": 1003 when the client is made, 1000 once it has started.
+enum ENMAPPChannelID { ENM_APP_CHANNEL_STARTED = 1000, ENM_APP_CHANNEL_INITIAL = 1003 };
 // Social-network plug-ins a login can come from; only Facebook does anything.
 enum ENMPLUGIN { ENM_PLUGIN_NONE = 0, ENM_PLUGIN_FACEBOOK = 1, ENM_PLUGIN_OTHER = 2 };
 
@@ -155,8 +155,8 @@ private:
     static void replace(CUser*& slot, CUser* user);
 
     std::string ptcode_;
-    int phoneType_ = ENM_PHONE_OTHER;
-    int channelType_ = ENM_APP_CHANNEL_NONE;
+    int phoneType_ = ENM_PHONE_TYPE_INITIAL;
+    int channelType_ = ENM_APP_CHANNEL_INITIAL;
     bool isLogined_ = false;
     int loginedStatus_ = 0;
     bool isFBLogined_ = false;

@@ -58,8 +58,9 @@ TEST_F(FacebookMgrTest, GraphValuesOfTheWrongTypeAreSkipped) {
     EXPECT_EQ(me->name, "Ann");
     EXPECT_EQ(me->email, "a@b.c");
 
-    facebook->OnGetResponse(FacebookMgr::kFriends,
-                            R"({"data":[{"id":"111","name":"Bob"},{"id":"12ab"},{"name":"no id"},7,{"id":222,"name":"Cy"}]})");
+    facebook->OnGetResponse(
+        FacebookMgr::kFriends,
+        R"({"data":[{"id":"111","name":"Bob"},{"id":"12ab"},{"name":"no id"},7,{"id":222,"name":"Cy"}]})");
     EXPECT_EQ(sns->GetFriendIds(), (std::vector<int64_t>{111, 222}));
     EXPECT_EQ(sns->GetPluginUsers().size(), 2u);
     EXPECT_EQ(sns->GetPluginUserBy64ID(111)->name, "Bob");
