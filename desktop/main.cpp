@@ -7,6 +7,7 @@
 #include "desktop/app_boot.h"
 #include "desktop/data_dir.h"
 #include "desktop/headless_run.h"
+#include "desktop/hitbox_overlay.h"
 #include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/window_run.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
 
+    if (options.hitboxes) runner::enableHitboxes();
     if (options.headless) return runner::runHeadless(options);
     return runner::runWindowed(options);
 }

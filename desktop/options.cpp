@@ -111,6 +111,7 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
            "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
@@ -153,6 +154,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             // The report's path is appended to the base.
             while (!v.empty() && v.back() == '/') v.pop_back();
             options->reportUrl = v;
+        } else if (arg == "--hitboxes") {
+            options->hitboxes = true;
         } else if (arg == "--verbose") {
             options->verbose = true;
         } else if (arg == "--frames") {

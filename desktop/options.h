@@ -38,7 +38,8 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
-    bool verbose = false;  // every log line on the console, not only warnings and errors
+    bool hitboxes = false;  // draw what the game's logic tests over the pictures
+    bool verbose = false;   // every log line on the console, not only warnings and errors
     std::string screenshotFile;
     std::string resourcesDir;              // empty: the built-in location
     bool realtime = false;                 // (headless) pace the steps at 60 per second, as the window does

@@ -1,6 +1,8 @@
 // The easy-handle wrapper: options in a fixed order, the multipart form, and the transfer itself.
 #include "net/CURLRaii.h"
 
+#include <cstdio>
+
 #include "engine/base/log.h"
 #include "net/CurlProcess.h"
 
@@ -16,6 +18,7 @@ CURLRaii::~CURLRaii() {
 bool CURLRaii::init(const CHttpRequest* request, WriteFunction writeFn, void* writeData, WriteFunction headerFn,
                     void* headerData, char* errorBuffer, const HttpTransferSettings& settings) {
     if (!curl_ || !request) return false;
+    errorBuffer_ = errorBuffer;
     if (!setOption(CURLOPT_ERRORBUFFER, errorBuffer)) return false;
     if (!setOption(CURLOPT_TIMEOUT, static_cast<long>(settings.readTimeout))) return false;
     if (!setOption(CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeout))) return false;
@@ -58,7 +61,12 @@ bool CURLRaii::setFormadd(const std::vector<CHttpForm>& forms) {
         curl_mimepart* part = curl_mime_addpart(form_);
         if (!part || curl_mime_name(part, form.name.c_str()) != CURLE_OK) return false;
         if (form.type == CHttpForm::kFilePart) {
-            if (curl_mime_filedata(part, form.value.c_str()) != CURLE_OK) return false;
+            if (curl_mime_filedata(part, form.value.c_str()) != CURLE_OK) {
+                engine::log("NET: cannot read the form file %s; the form is not sent", form.value.c_str());
+                if (errorBuffer_)
+                    snprintf(errorBuffer_, CURL_ERROR_SIZE, "cannot read the file %s", form.value.c_str());
+                return false;
+            }
             if (curl_mime_type(part, "Image/jpeg") != CURLE_OK) return false;
         } else if (curl_mime_data(part, form.value.data(), form.value.size()) != CURLE_OK) {
             return false;

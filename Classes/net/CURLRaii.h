@@ -37,7 +37,8 @@ public:
     }
 
     // Builds the multipart body: file parts (type 10) as "Image/jpeg", the rest as text, each carrying the
-    // request's header lines as its part headers.
+    // request's header lines as its part headers. A file that cannot be read fails it, with its path in
+    // the error buffer.
     bool setFormadd(const std::vector<CHttpForm>& forms);
 
     // Runs the transfer; true only for a finished transfer with a code from 200 to 299. *responseCode is
@@ -48,4 +49,5 @@ private:
     CURL* curl_ = nullptr;
     curl_slist* headers_ = nullptr;
     curl_mime* form_ = nullptr;
+    char* errorBuffer_ = nullptr;
 };

@@ -247,6 +247,20 @@ TEST_F(HttpClientTest, AFormSendsItsPartsInOrderWithTheFileAsAJpegPicture) {
                          "\npart=uuid||multipart/form-data|7\npart=username||multipart/form-data|Bo Ann\n");
 }
 
+TEST_F(HttpClientTest, AFormWhoseFileIsMissingIsNotSentAndSaysWhichFile) {
+    ASSERT_TRUE(server_.ok());
+    CHttpRequest* request = makeRequest(Type::POST_FORM, server_.url("/upload"), "form");
+    request->setRequestForm({{CHttpForm::kFilePart, "img", dir_ + "gone.jpg"}, {4, "uuid", "7"}});
+    CHttpClient::getInstance()->sendImmediate(request);
+    request->release();
+    ASSERT_TRUE(pumpUntil([&] { return deliveries_.size() == 1; }));
+    EXPECT_FALSE(deliveries_[0].succeed);
+    EXPECT_EQ(deliveries_[0].code, -1);
+    EXPECT_EQ(deliveries_[0].error, "cannot read the file " + dir_ + "gone.jpg");
+    EXPECT_TRUE(logged("NET: cannot read the form file"));
+    EXPECT_EQ(server_.hits("/upload"), 0);
+}
+
 class HttpsClientTest : public nettest::NetTest {
 protected:
     void SetUp() override {
