@@ -7,8 +7,11 @@ import com.feedback.FeedbackActivity;
 import com.zunogame.nativeactivity.AppActivity;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.Arrays;
+import java.util.Comparator;
 import java.util.List;
+import java.util.stream.Stream;
 
 public final class BridgeTests {
     private static int failures = 0;
@@ -35,7 +38,8 @@ public final class BridgeTests {
     }
 
     public static int run(String name) throws Exception {
-        Engine.boot(Files.createTempDirectory("wallhoppers-jvm").toString() + "/");
+        Path dataDir = Files.createTempDirectory("wallhoppers-jvm");
+        Engine.boot(dataDir.toString() + "/");
         Engine.step(1);
         switch (name) {
             case "everyRowReachesJava": everyRowReachesJava(); break;
@@ -53,6 +57,9 @@ public final class BridgeTests {
                 return 1;
         }
         Engine.shutdown();
+        try (Stream<Path> files = Files.walk(dataDir)) {
+            files.sorted(Comparator.reverseOrder()).forEach(path -> path.toFile().delete());
+        }
         if (failures == 0) System.out.println("PASSED " + name);
         return failures;
     }
