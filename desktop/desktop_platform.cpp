@@ -1,12 +1,17 @@
 // The desktop's platform pieces for one run.
 #include "desktop/desktop_platform.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/Settings.h"
 #include "engine/base/log.h"
 #include "engine/net/http_facility.h"
 #include "engine/res/file_utils.h"
+#include "engine/scene/director.h"
+#include "engine/sched/main_thread_queue.h"
+#include "net/CNetworkManager.h"
 #include "platform/FileAnalytics.h"
 #include "platform/ToastJavaBridge.h"
 
@@ -36,6 +41,18 @@ void waitForTransfers() {
     if (!client->waitForPending(10.0)) {
         engine::log("NET: %zu HTTP transfer(s) still running at the end of the run; their answers are dropped",
                     client->pendingCount());
+    }
+    // The leaderboard's answers lead to further requests (a login to its queries, those to uploads):
+    // hand each answer over as it arrives until none is in flight, without stepping the game.
+    CNetworkManager* leaderboard = CNetworkManager::getNewworkManager();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (leaderboard->GetHttpRequestCount() > 0 && std::chrono::steady_clock::now() < end) {
+        engine::Director::getMainThreadQueue().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (leaderboard->GetHttpRequestCount() > 0) {
+        engine::log("NET: %zu leaderboard request(s) still running at the end of the run; their answers are dropped",
+                    leaderboard->GetHttpRequestCount());
     }
 }
 

@@ -114,10 +114,10 @@ std::string usageText() {
            "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
-           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
-           "                        built-in ones)\n"
            "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
            "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
+           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
+           "                        built-in ones)\n"
            "  --help                this text\n";
 }
 

@@ -12,7 +12,7 @@ if(TARGET wallhoppers_core)
   find_package(Java 17 COMPONENTS Development)
   if(Java_FOUND AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
     wallhoppers_add_core_library(wallhoppers_core_jvmtest ${JVM_TEST_DIR}/native/driver_exports.map
-                                 ${JVM_TEST_DIR}/native/jvm_engine_driver.cpp)
+                                 ${JVM_TEST_DIR}/native/jvm_engine_driver.cpp ${JVM_TEST_DIR}/native/sns_driver.cpp)
 
     set(JVM_CLASSES ${CMAKE_CURRENT_BINARY_DIR}/java)
     file(GLOB_RECURSE JVM_LAUNCHER_SOURCES CONFIGURE_DEPENDS ${JVM_TEST_DIR}/launcher/*.java)
@@ -44,7 +44,8 @@ if(TARGET wallhoppers_core)
 
     set(JVM_CASES everyRowReachesJava nativeFunctionsWriteTheirDebugLines pushHandleTwiceSavesTwiceOnTheFrameLoop
                   aStringOutsideTheBmpComesBackAsUtf8 throwingMethodsGiveNeutralValuesAndAreLoggedOnce
-                  callsFromOtherThreads)
+                  callsFromOtherThreads facebookSessionLogsInWithItsFacebookId facebookSessionBindsAGuestAccount
+                  facebookErrorsAndTheShare)
     set(JVM_BARE_CASES aJavaSideWithoutMethods)
     foreach(case ${JVM_CASES} ${JVM_BARE_CASES})
       set(side app)
@@ -53,6 +54,7 @@ if(TARGET wallhoppers_core)
       endif()
       add_test(NAME JvmBridge.${case}
                COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.library.path=$<TARGET_FILE_DIR:wallhoppers_core_jvmtest>
+                       -Dwallhoppers.leaderboardServer=${CMAKE_SOURCE_DIR}/tools/leaderboard-server/leaderboard_server.py
                        -cp ${JVM_CLASSES}/launcher wallhoppers.jvmtest.Launcher ${JVM_CLASSES}/${side} ${case})
       # -Xcheck:jni reports misuse as warnings and goes on: any of them fails the test.
       set_tests_properties(JvmBridge.${case} PROPERTIES

@@ -223,7 +223,12 @@ bool JniJavaBridge::invoke(Kind kind, const std::string& cls, const std::string&
             env->CallStaticVoidMethodA(target.cls, target.id, argv);
             break;
         case Kind::Int:
-            result->i = env->CallStaticIntMethodA(target.cls, target.id, argv);
+            // A boolean method answers through the int call: 1 or 0.
+            if (sig.size() >= 2 && sig.compare(sig.size() - 2, 2, ")Z") == 0) {
+                result->i = env->CallStaticBooleanMethodA(target.cls, target.id, argv) ? 1 : 0;
+            } else {
+                result->i = env->CallStaticIntMethodA(target.cls, target.id, argv);
+            }
             break;
         case Kind::Object:
             result->l = env->CallStaticObjectMethodA(target.cls, target.id, argv);

@@ -19,6 +19,8 @@
 #include "platform/jni/JniJavaBridge.h"
 #include "store/ConfigureReader.h"
 
+std::string snsDriverOp(const std::string& op);  // sns_driver.cpp
+
 namespace {
 
 std::mutex gLogMutex;
@@ -51,6 +53,8 @@ std::string runOp(const std::string& op) {
     else if (op == "deviceReportBody")
         return ZunoHelper::buildBody(
             NativeUtils::callStringMethod("com/zunogame/nativeactivity/ZunoHelper", "getUUID"));
+    else if (op.rfind("sns", 0) == 0)
+        return snsDriverOp(op);
     else
         engine::log("DRIVER: unknown op %s", op.c_str());
     return "";

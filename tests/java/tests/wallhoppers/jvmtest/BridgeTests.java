@@ -49,6 +49,9 @@ public final class BridgeTests {
             case "throwingMethodsGiveNeutralValuesAndAreLoggedOnce": throwingMethodsGiveNeutralValuesAndAreLoggedOnce(); break;
             case "callsFromOtherThreads": callsFromOtherThreads(); break;
             case "aJavaSideWithoutMethods": aJavaSideWithoutMethods(); break;
+            case "facebookSessionLogsInWithItsFacebookId": failures += FacebookTests.sessionLogsInWithItsFacebookId(); break;
+            case "facebookSessionBindsAGuestAccount": failures += FacebookTests.sessionBindsAGuestAccount(); break;
+            case "facebookErrorsAndTheShare": failures += FacebookTests.errorsAndTheShare(); break;
             default:
                 System.err.println("no such case: " + name);
                 return 1;
@@ -96,7 +99,8 @@ public final class BridgeTests {
             checkEqual(1, countLogged("D/main: " + line), "debug line " + line);
         }
         check(countLogged("feedback") == 1, "the feedback text reached the core");
-        checkEqual(0, Recorder.calls().size(), "the log-only functions call nothing");
+        // Only the feedback request reaches Java: it reads the device identifier.
+        checkEqual(Arrays.asList("GetIemi()"), Recorder.calls(), "the log-only functions call nothing");
     }
 
     static void pushHandleTwiceSavesTwiceOnTheFrameLoop() {
