@@ -47,13 +47,14 @@ TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
     TempDir dir;
     std::string data = dir.file("data");
     // The first copy runs until it is told to stop, as a player's window does.
-    GameProcess first = game(dir, {"--data-dir", data});
+    GameProcess first = game(dir, {"--data-dir", data, "--events-file", dir.file("first.jsonl")});
     pid_t firstPid = first.start();
     ASSERT_GT(firstPid, 0);
-    for (int i = 0; i < 500 && !lockIsHeld(data + "/wallhoppers.lock"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(lockIsHeld(data + "/wallhoppers.lock")) << "the first copy never took the lock";
+    // Its steps are running (so it ends on SIGTERM by saving, however slowly it started).
+    auto stepping = [&] { return readFile(dir.file("first.jsonl")).find("{\"frame\":1,") != std::string::npos; };
+    for (int i = 0; i < 3000 && !stepping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stepping()) << "the first copy never ran a step";
+    ASSERT_TRUE(lockIsHeld(data + "/wallhoppers.lock")) << "the first copy does not hold the lock";
     std::string logBefore = readFile(data + "/wallhoppers.log");
 
     TempDir secondOut;
@@ -194,11 +195,11 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
     TempDir dir;
     struct Case {
         std::vector<std::string> args;
-        int exitCode;
         const char* says;
     } cases[] = {
-        {{"--window", "16384x16384", "--screenshot", dir.file("big.png")}, 1, "cannot capture a 16384x16384 frame"},
-        {{"--screenshot", dir.file("no/such/dir/shot.png")}, 2, "cannot write the screenshot"},
+        {{"--window", "16384x16384", "--screenshot", dir.file("big.png")}, "cannot capture a 16384x16384 frame"},
+        {{"--window", "8193x8192", "--screenshot", dir.file("big.png")}, "cannot capture a 8193x8192 frame"},
+        {{"--screenshot", dir.file("no/such/dir/shot.png")}, "cannot write the screenshot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -207,10 +208,21 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
                                          "--data-dir", dir.file("data")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         GameProcess run = game(dir, args);
-        EXPECT_EQ(run.run(), c.exitCode);
+        EXPECT_EQ(run.run(), 2);
         EXPECT_NE(run.stderrText().find(c.says), std::string::npos) << run.stderrText();
         EXPECT_EQ(readFile(dir.file("dump.jsonl")), "") << "a frame ran before the refusal";
     }
+
+    // The window reads its screenshot back from GL just the same: the size is refused before any
+    // window is made (the display named here does not exist, so the refusal must come first).
+    GameProcess window;
+    window.outputDir = dir.path();
+    window.env["DISPLAY"] = ":4093";
+    window.args = {
+        "--resources", WALLHOPPERS_RESOURCES_DIR, "--mute",       "--frames",         "5", "--window", "16384x16384",
+        "--data-dir",  dir.file("data"),          "--screenshot", dir.file("big.png")};
+    EXPECT_EQ(window.run(), 2);
+    EXPECT_NE(window.stderrText().find("cannot capture a 16384x16384 frame"), std::string::npos) << window.stderrText();
 }
 
 // Headless frames are laid out as the window lays them out: a frame outside the allowed shapes
