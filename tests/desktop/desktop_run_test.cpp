@@ -50,8 +50,21 @@ TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
     GameProcess first = game(dir, {"--data-dir", data, "--events-file", dir.file("first.jsonl")});
     pid_t firstPid = first.start();
     ASSERT_GT(firstPid, 0);
-    // Its steps are running (so it ends on SIGTERM by saving, however slowly it started).
-    auto stepping = [&] { return readFile(dir.file("first.jsonl")).find("{\"frame\":1,") != std::string::npos; };
+    // A failed check below must not leave it running.
+    struct StopOnExit {
+        pid_t pid;
+        ~StopOnExit() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) GameProcess::wait(pid);
+        }
+    } stopOnExit{firstPid};
+    // Its steps are running, so it ends on SIGTERM by saving however slowly it started: an event
+    // of a step after the start-up (step 0) is recorded.
+    auto stepping = [&] {
+        for (const std::string& line : lines(readFile(dir.file("first.jsonl")))) {
+            if (line.rfind("{\"frame\":", 0) == 0 && line.rfind("{\"frame\":0,", 0) != 0) return true;
+        }
+        return false;
+    };
     for (int i = 0; i < 3000 && !stepping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(stepping()) << "the first copy never ran a step";
     ASSERT_TRUE(lockIsHeld(data + "/wallhoppers.lock")) << "the first copy does not hold the lock";
@@ -73,6 +86,7 @@ TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
 
     kill(firstPid, SIGTERM);
     EXPECT_EQ(GameProcess::wait(firstPid), 0) << "the first copy saves and ends on SIGTERM";
+    stopOnExit.pid = 0;
     GameProcess third = game(secondOut, {"--data-dir", data, "--frames", "30"});
     EXPECT_EQ(third.run(), 0) << "the lock goes with the copy that held it: " << third.stderrText();
 }
