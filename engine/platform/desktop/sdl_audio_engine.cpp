@@ -24,12 +24,17 @@ constexpr int kMaxChannels = 64;
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void quietAlsa() {
+#ifdef __EMSCRIPTEN__
+    // The browser's audio has no ALSA to quieten (and a page loads no shared libraries).
+    return;
+#else
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set) set(&ignoreAlsaError);
+#endif
 }
 
 int toMixVolume(float volume) {
