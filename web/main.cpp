@@ -29,16 +29,19 @@ namespace {
 constexpr const char* kResources = "/Resources/";
 constexpr const char* kData = "/data";
 
+// (EM_JS bodies pass through the C preprocessor: plain operators only, no regular expressions.)
 EM_JS(double, pageNumber, (const char* name), {
     var value = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (value == = null || ! / ^[0 - 9] + $ /.test(value)) return -1;
-    return Number(value);
+    var number = value == null || value == "" ? NaN : Number(value);
+    return isFinite(number) && number >= 0 && Math.floor(number) == number ? number : -1;
 });
 
 EM_JS(void, publishEvent, (const char* kind, const char* body), {
     var list = Module.whEvents || (Module.whEvents = []);
-    if (list.length < 5000)
-        list.push(JSON.parse("{\"kind\":" + JSON.stringify(UTF8ToString(kind)) + "," + UTF8ToString(body) + "}"));
+    if (list.length >= 5000) return;
+    var event = JSON.parse("{" + UTF8ToString(body) + "}");
+    event.kind = UTF8ToString(kind);
+    list.push(event);
 });
 
 EM_JS(void, publishReady, (double ms), { Module.whReadyMs = ms; });
@@ -53,7 +56,7 @@ void start() {
     if (!runner::bootEngine(kResources, kData, fixedSeed)) return;
     if (pageNumber("events") == 1) {
         engine::trace::addListener([](const std::string& kind, const engine::trace::Fields& fields) {
-            publishEvent(kind.c_str(), fields.body().empty() ? "\"_\":0" : fields.body().c_str());
+            publishEvent(kind.c_str(), fields.body().c_str());
         });
     }
     engine::web::PersistentDir::persistAfterCommits();

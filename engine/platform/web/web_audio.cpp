@@ -1,4 +1,5 @@
-// The audio unlock: SDL keeps its Web Audio context on Module.SDL2.
+// The audio unlock: SDL keeps its Web Audio context on Module.SDL2 (and hands it to the page's
+// runtime, web/audio_pre.js).
 #include "engine/platform/web/web_audio.h"
 
 #include <emscripten.h>
@@ -8,11 +9,13 @@ namespace web {
 namespace {
 
 EM_JS(void, resumeAudioContext, (), {
-    var sdl = Module.SDL2;
-    var context = sdl && sdl.audioContext;
-    if (context&& context.state != = "running" && context.resume) {
-        context.resume().catch(function(e) { console.log("AUDIO: the page's sound could not start: " + e); });
-    }
+    var contexts = (Module.whAudioContexts || []).slice();
+    if (Module.SDL2 && Module.SDL2.audioContext) contexts.push(Module.SDL2.audioContext);
+    contexts.forEach(function(context) {
+        if (context.state != "running" && context.resume) {
+            context.resume().catch(function(e) { console.log("AUDIO: the page's sound could not start: " + e); });
+        }
+    });
 });
 
 }  // namespace
