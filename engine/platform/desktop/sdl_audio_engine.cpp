@@ -21,7 +21,9 @@ constexpr int kMaxChannels = 64;
 
 // libasound prints its own lines to stderr when it finds no card; the one line of ours is enough.
 // SDL opens the same library later, so the silenced handler stays in force.
+#ifndef __EMSCRIPTEN__
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void quietAlsa() {
 #ifdef __EMSCRIPTEN__

@@ -140,6 +140,7 @@ void HttpClient::send(HttpRequest* request) {
     attr.userData = new FetchTag{this, id};
     attr.onsuccess = fetchFinished;
     attr.onerror = fetchFinished;
+    ++running_;
     emscripten_fetch_t* fetch = emscripten_fetch(&attr, request->getUrl().c_str());
     for (Pending& p : pending_) {
         if (p.id == id) p.fetch = fetch;
@@ -162,6 +163,7 @@ void fetchFinished(emscripten_fetch_t* fetch) {
 }
 
 void HttpClient::fetchDone(uint64_t id, TransferResult result) {
+    if (running_ > 0) --running_;
     for (Pending& p : pending_) {
         if (p.id == id) p.fetch = nullptr;
     }
@@ -171,11 +173,7 @@ void HttpClient::fetchDone(uint64_t id, TransferResult result) {
 
 size_t HttpClient::pendingCount() const { return pending_.size(); }
 
-size_t HttpClient::runningTransfers() const {
-    size_t running = 0;
-    for (const Pending& p : pending_) running += p.fetch ? 1 : 0;
-    return running;
-}
+size_t HttpClient::runningTransfers() const { return running_; }
 
 bool HttpClient::waitForPending(double) {
     // A page cannot block for an answer: what has arrived is delivered.

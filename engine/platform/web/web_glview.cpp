@@ -3,7 +3,9 @@
 
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
@@ -16,6 +18,7 @@ namespace {
 
 // Touch ids as on the desktop: the mouse is 0, fingers from 2 on.
 constexpr int kMouseId = 0;
+constexpr int kKeyId = 1;
 constexpr int kFirstFingerId = 2;
 constexpr int kMaxFingerId = 64;
 
@@ -52,9 +55,15 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void* user) {
     return EM_TRUE;
 }
 
-EM_BOOL onKey(int, const EmscriptenKeyboardEvent*, void* user) {
-    static_cast<WebGLView*>(user)->gesture();
-    return EM_FALSE;
+// Space and Up are a tap at the centre, as on the desktop; the page's own keys (reload, scrolling
+// aside) stay the browser's.
+EM_BOOL onKey(int, const EmscriptenKeyboardEvent* event, void* user) {
+    auto* view = static_cast<WebGLView*>(user);
+    view->gesture();
+    bool tapKey = std::strcmp(event->key, " ") == 0 || std::strcmp(event->key, "ArrowUp") == 0;
+    if (!tapKey) return EM_FALSE;
+    if (!event->repeat) view->keyTap();
+    return EM_TRUE;
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* user) {
@@ -197,6 +206,16 @@ void WebGLView::touchPhase(int phase, int id, float x, float y) {
             dispatcher->queueTouchCancelled(id, location);
             break;
     }
+}
+
+void WebGLView::keyTap() {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!dispatcher) return;
+    Vec2 origin = getVisibleOrigin();
+    Size size = getVisibleSize();
+    Vec2 centre(origin.x + size.width / 2, origin.y + size.height / 2);
+    dispatcher->queueTouchBegan(kKeyId, centre);
+    dispatcher->queueTouchEnded(kKeyId, centre);
 }
 
 void WebGLView::visibility(bool hidden) {

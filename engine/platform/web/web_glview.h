@@ -1,9 +1,10 @@
 // The browser display: a WebGL 1 context (GL ES 2.0, 8-bit stencil for the clipping masks) on the
 // page's canvas. The game is laid out once by the desktop's rule (FrameShape) for the size the page
 // gives the canvas; later resizes scale that picture to fit, with bars. Mouse and fingers on the
-// canvas become engine touches in design points; hiding the page (another tab, a minimised window,
-// a phone's home button) and showing it again are reported, as are the first gesture (browsers let
-// a page start its sound only from one). Nothing closes the game: a page has no quit key.
+// canvas become engine touches in design points, Space and Up a tap at the centre; hiding the page
+// (another tab, a minimised window, a phone's home button) and showing it again are reported, as is
+// the first gesture (browsers let a page start its sound only from one). Nothing closes the game: a
+// page has no quit key.
 #pragma once
 
 #include <functional>
@@ -46,6 +47,7 @@ public:
 
     // Event plumbing for the browser's call-backs (canvas pixels, y down).
     void touchPhase(int phase, int id, float x, float y);
+    void keyTap();  // Space or Up: a tap at the visible centre
     void visibility(bool hidden);
     void gesture();
 
