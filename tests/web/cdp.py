@@ -189,6 +189,16 @@ class Browser:
                 lines.append(" ".join(str(a.get("value", "")) for a in event["params"]["args"]))
         return lines
 
+    def uncaught_errors(self):
+        """The first line of every error the page's scripts did not catch."""
+        errors = []
+        for event in self.events:
+            if event["method"] == "Runtime.exceptionThrown":
+                details = event["params"]["exceptionDetails"]
+                text = details.get("exception", {}).get("description") or details.get("text", "")
+                errors.append(text.split("\n", 1)[0])
+        return errors
+
     def screenshot(self):
         return base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
 

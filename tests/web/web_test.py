@@ -170,6 +170,8 @@ def main():
         browser.wait_for("Module.whStats && Module.whStats.drawn > 1", 60, "the reloaded game")
         kept = browser.evaluate("Module._wh_best_distance()")
         checks.check("a reload keeps the best distance", best > 0 and kept == best, f"before {best} m, after {kept} m")
+        errors = browser.uncaught_errors()
+        checks.check("no uncaught errors in the page", not errors, "; ".join(sorted(set(errors))[:3]))
         problems = [line for line in browser.console_lines() if line.startswith(("STORE:", "WINDOW:", "GL:"))]
         checks.check("no store or display errors in the page's log", not problems, "; ".join(problems[:3]))
         print(f"web: downloaded {downloaded / 1e6:.2f} MB (compressed, as served), first frame at "
@@ -186,7 +188,7 @@ def main():
             browser.quit()
         server.terminate()
         server.wait()
-    print(f"web test: {checks.passed} passed, {checks.failed} failed")
+    print(f"web: {checks.passed} passed, {checks.failed} failed")
     return 0 if checks.failed == 0 else 1
 
 
