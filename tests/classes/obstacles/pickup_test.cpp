@@ -54,10 +54,9 @@ TEST_F(PickupTest, CoinValueAndLabelColourFollowTheMode) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->getString(), "+" + std::to_string(c.value));
         EXPECT_EQ(label->getColor(), c.colour);
-        // The flower's place on the screen; the label's rise may already have made its first step
-        // (50 points over 24 steps) in the frame it appeared.
+        // The flower's place on the screen; the label starts to rise in the next frame.
         EXPECT_FLOAT_EQ(label->getPositionX(), 300);
-        EXPECT_NEAR(label->getPositionY(), 500, 50.0f / 24 + 0.01f);
+        EXPECT_FLOAT_EQ(label->getPositionY(), 500);
         EXPECT_FLOAT_EQ(label->getGlobalZOrder(), 100);
         // Collected once: it no longer updates, and its picture has burst into four pieces.
         step(5);
