@@ -210,6 +210,11 @@ void ActionManager::update(float dt) {
     collect();
 }
 
+void ActionManager::endHold() {
+    holding_ = false;
+    if (!walking_) collect();
+}
+
 void ActionManager::collect() {
     // Inside a frame's hold, a removal (a node cleaned up after starting an action) must not let the
     // actions started so far in this frame take a step in it; update() clears them when it ends.
