@@ -68,7 +68,9 @@ JNIEXPORT void JNICALL Java_com_feedback_FeedbackActivity_SNSActionFeedback(JNIE
             env->ReleaseStringUTFChars(text, chars);
         }
     }
-    sendFeedback(CSNSManager::GetInstance(), feedback, 0);
+    // The feedback screen calls from Java's UI thread: the request is made on the frame loop.
+    engine::Director::getMainThreadQueue().post(
+        [feedback = std::move(feedback)] { sendFeedback(CSNSManager::GetInstance(), feedback, 0); });
 }
 
 }  // extern "C"
