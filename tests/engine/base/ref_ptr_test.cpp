@@ -75,6 +75,9 @@ TEST_F(RefPtrDeathTest, DebugBuildsStopAtAReleaseOnACountOfZeroAndAtRefCountingO
         ~ReleasesItselfWhenDying() override { release(); }
     };
     EXPECT_DEATH((new ReleasesItselfWhenDying())->release(), "REF: release of an object that is already free");
+    // A create()d object released without a retain: the pool's reference is the one given away.
+    Node* unowned = Node::create();
+    EXPECT_DEATH(unowned->release(), "REF: release of an object whose last reference the autorelease pool holds");
     Node* node = Node::create();
     EXPECT_DEATH(std::thread([node] { node->retain(); }).join(), "REF: retain off the frame-loop thread");
     EXPECT_DEATH(std::thread([] { Node::create(); }).join(), "off the frame-loop thread");
