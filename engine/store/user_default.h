@@ -13,7 +13,8 @@ namespace engine {
 
 class UserDefault {
 public:
-    // Opens the store file on first use. A damaged file is moved aside and the store starts empty;
+    // Opens the store file on first use. A damaged file is moved aside and the store starts with the
+    // rows that could still be read;
     // a file that cannot be opened at all leaves the store working in memory only.
     static UserDefault* getInstance();
 
