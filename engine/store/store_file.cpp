@@ -4,6 +4,7 @@
 #include "engine/store/store_file.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -84,6 +85,12 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvag
         health == Health::Sound ? Outcome::Ok : (health == Health::Damaged ? Outcome::Damaged : Outcome::Failed);
     if (reindexed)
         log("STORE: %s had damaged indexes (%s); rebuilt them, every row kept", path.c_str(), oneLine(why).c_str());
+    // A header that allows reading only (a write version this SQLite does not know) on a file we may
+    // write: without this the store would stay in memory on every launch.
+    if (outcome == Outcome::Ok && sqlite3_db_readonly(db, "main") == 1 && ::access(path.c_str(), W_OK) == 0) {
+        why = "its format allows reading only";
+        outcome = Outcome::Damaged;
+    }
     bool hasTable = false;
     if (outcome == Outcome::Ok) outcome = tableExists(db, hasTable, why);
     if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);

@@ -129,10 +129,10 @@ bool writeFresh(const std::string& path, const Rows& rows, std::string& why) {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_stmt* insert = nullptr;
     auto exec = [&](const char* sql) { return rc == SQLITE_OK && (rc = sqlite3_exec(db, sql, 0, 0, 0)) == SQLITE_OK; };
-    bool ok = exec("PRAGMA journal_mode=DELETE") && exec("PRAGMA synchronous=FULL") &&
-              exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT)") && exec("BEGIN IMMEDIATE") &&
-              (rc = sqlite3_prepare_v2(db, "INSERT INTO kv(key, value) VALUES(?1, ?2)", -1, &insert, nullptr)) ==
-                  SQLITE_OK;
+    bool ok =
+        exec("PRAGMA journal_mode=DELETE") && exec("PRAGMA synchronous=FULL") &&
+        exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT)") && exec("BEGIN IMMEDIATE") &&
+        (rc = sqlite3_prepare_v2(db, "INSERT INTO kv(key, value) VALUES(?1, ?2)", -1, &insert, nullptr)) == SQLITE_OK;
     for (auto it = rows.begin(); ok && it != rows.end(); ++it) {
         sqlite3_reset(insert);
         sqlite3_bind_text(insert, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT);

@@ -210,6 +210,12 @@ TEST_F(StoreDamageTest, FilesThatOpenButCannotBeUsedCountAsDamaged) {
              bytes[47] = 9;  // schema format number beyond any SQLite's
              writeFile(p, bytes);
          }},
+        {"write version from a newer format",
+         [](const fs::path& p) {
+             std::string bytes = readFile(p);
+             bytes[18] = 3;  // readable, but SQLite refuses to write it
+             writeFile(p, bytes);
+         }},
         {"kv without its columns",
          [](const fs::path& p) {
              fs::remove(p);
