@@ -9,6 +9,8 @@
 
 #include "app/LaunchHandler.h"
 #include "desktop/event_recorder.h"
+#include "desktop/replay_session.h"
+#include "desktop/state_hash.h"
 #include "desktop/scene_dump.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
@@ -54,7 +56,7 @@ bool writeScreenshot(const Options& options, engine::Director* director) {
 
 }  // namespace
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, const Replay* replay) {
     std::unique_ptr<EventRecorder> recorder;
     if (!options.eventsFile.empty()) {
         recorder.reset(new EventRecorder());
@@ -82,6 +84,12 @@ int runHeadless(const Options& options) {
 
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
 
+    ReplayRecorder recording;
+    if (!options.recordFile.empty())
+        recording.start(options.seed.value_or(0), options.windowWidth, options.windowHeight);
+    std::unique_ptr<ReplayPlayer> player;
+    if (replay) player.reset(new ReplayPlayer(*replay));
+
     LaunchHandler handler;
     handler.onLaunched();
 
@@ -107,6 +115,7 @@ int runHeadless(const Options& options) {
             director->getEventDispatcher()->queueTouchEnded(touchId, point);
             ++touchId;
         }
+        if (player) player->queueNextStep();
         director->mainLoop(step);
         if (options.dumpFrames.count(frame)) {
             std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
@@ -116,6 +125,8 @@ int runHeadless(const Options& options) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, director);
+    if (options.stateHash) reportStateHash(director);
+    bool recordFailed = !options.recordFile.empty() && !finishRecording(recording, frame, options.recordFile);
 
     // Leaving, as a phone does when the player leaves: what the game saves then is saved now, also
     // when the screenshot could not be written.
@@ -130,7 +141,7 @@ int runHeadless(const Options& options) {
                      stats.drawCalls, stats.quads);
     }
     if (dump != stdout) std::fclose(dump);
-    return shotFailed ? 1 : 0;
+    return shotFailed || recordFailed ? 1 : 0;
 }
 
 }  // namespace runner

@@ -2,11 +2,13 @@
 // the game headless or in a window.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "desktop/app_boot.h"
 #include "desktop/headless_run.h"
 #include "desktop/options.h"
+#include "desktop/replay_session.h"
 #include "desktop/window_run.h"
 
 int main(int argc, char** argv) {
@@ -25,10 +27,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
         return 2;
     }
+    runner::Replay replay;
+    std::string replayDir;  // a replay's own data directory, removed at the end
+    if (!options.replayFile.empty()) {
+        if (!runner::loadReplay(options.replayFile, &replay, &error) ||
+            !runner::applyReplayOptions(replay, &options, &error)) {
+            std::fprintf(stderr, "wallhoppers: cannot replay %s: %s\n", options.replayFile.c_str(), error.c_str());
+            return 2;
+        }
+        if (options.dataDir.empty()) {
+            // The player's own store is neither read nor changed by a replay.
+            std::string pattern = (std::filesystem::temp_directory_path() / "wallhoppers-replay-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) {
+                std::fprintf(stderr, "wallhoppers: cannot make a data directory for the replay\n");
+                return 1;
+            }
+            replayDir = options.dataDir = pattern;
+        }
+    }
+    auto finish = [&](int code) {
+        if (!replayDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(replayDir, ignored);
+        }
+        return code;
+    };
+    if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
     std::string dataDir = options.dataDir.empty() ? runner::defaultDataDir() : options.dataDir;
-    if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);
+    if (!options.replayFile.empty()) runner::applyReplayStore(replay);
+    const runner::Replay* playing = options.replayFile.empty() ? nullptr : &replay;
 
-    if (options.headless) return runner::runHeadless(options);
+    if (options.headless) return finish(runner::runHeadless(options, playing));
 
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -37,7 +67,7 @@ int main(int argc, char** argv) {
                      "wallhoppers: no display found; to run without a window: "
                      "%s --headless --frames 600 --events-file events.jsonl\n",
                      argv[0]);
-        return 2;
+        return finish(2);
     }
-    return runner::runWindowed(options);
+    return finish(runner::runWindowed(options, playing));
 }

@@ -75,6 +75,10 @@ std::string usageText() {
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --record FILE         write a replay of this run (seed, frame size, settings, every touch)\n"
+           "  --replay FILE         play a replay back, headless or in the window, on a fresh data directory\n"
+           "                        unless --data-dir is given\n"
+           "  --state-hash          print one hash of the game state at the end of the run\n"
            "  --help                this text\n";
 }
 
@@ -100,6 +104,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--state-hash") {
+            options->stateHash = true;
+        } else if (arg == "--record") {
+            if (!value(&options->recordFile)) return false;
+        } else if (arg == "--replay") {
+            if (!value(&options->replayFile)) return false;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;
@@ -165,6 +175,14 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     if (!options->headless && (!options->taps.empty() || !options->dumpFrames.empty() || !options->dumpFile.empty() ||
                                !options->eventsFile.empty())) {
         *error = "--tap, --dump-scene, --dump-file and --events-file need --headless";
+        return false;
+    }
+    if (!options->recordFile.empty() && !options->replayFile.empty()) {
+        *error = "--record and --replay cannot be used together";
+        return false;
+    }
+    if (!options->replayFile.empty() && !options->taps.empty()) {
+        *error = "--tap cannot be added to a --replay";
         return false;
     }
     return true;

@@ -32,6 +32,9 @@ struct Options {
     bool stats = false;
     std::string screenshotFile;
     std::string resourcesDir;  // empty: the built-in location
+    std::string recordFile;    // write a replay of this run
+    std::string replayFile;    // play a replay back
+    bool stateHash = false;    // print the end-of-run state hash
 };
 
 // Parses argv; on error returns false with a one-line message in *error.

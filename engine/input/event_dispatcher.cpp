@@ -145,8 +145,16 @@ void EventDispatcher::dispatchQueuedTouches() {
         if (queue_.empty()) return;
         delivering_.swap(queue_);
     }
-    for (const QueuedTouch& touch : delivering_) dispatchTouch(touch.phase, touch.id, touch.location);
+    for (const QueuedTouch& touch : delivering_) {
+        if (deliveryObserver_) deliveryObserver_(touch.phase, touch.id, touch.location);
+        dispatchTouch(touch.phase, touch.id, touch.location);
+    }
     delivering_.clear();
+}
+
+void EventDispatcher::discardQueuedTouches() {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.clear();
 }
 
 // --- delivery -------------------------------------------------------------------------------

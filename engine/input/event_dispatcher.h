@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
     void queueTouchCancelled(int id, const Vec2& location);
     // Called by the Director at the start of a frame.
     void dispatchQueuedTouches();
+    // Drops every touch queued so far (a replay in a window ignores the player's own input).
+    void discardQueuedTouches();
+    // Sees every queued touch just before it is delivered (replays record what each step received).
+    // Called on the frame-loop thread; an empty function removes it.
+    using DeliveryObserver = std::function<void(Event::TouchPhase phase, int id, const Vec2& location)>;
+    void setDeliveryObserver(DeliveryObserver observer) { deliveryObserver_ = std::move(observer); }
 
     // Immediate delivery (the queue uses it).
     void dispatchTouch(Event::TouchPhase phase, int id, const Vec2& location);
@@ -81,6 +88,7 @@ private:
 
     std::vector<Touch*> touches_;  // active touches, retained
 
+    DeliveryObserver deliveryObserver_;
     std::mutex queueMutex_;
     std::vector<QueuedTouch> queue_;
     std::vector<QueuedTouch> delivering_;
