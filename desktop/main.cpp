@@ -7,6 +7,7 @@
 
 #include "desktop/app_boot.h"
 #include "desktop/headless_run.h"
+#include "desktop/hitbox_overlay.h"
 #include "desktop/options.h"
 #include "desktop/replay_session.h"
 #include "desktop/window_run.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
     std::string dataDir = options.dataDir.empty() ? runner::defaultDataDir() : options.dataDir;
     if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);
+    if (options.hitboxes) runner::enableHitboxes();
     if (!options.replayFile.empty()) runner::applyReplayStore(replay);
     const runner::Replay* playing = options.replayFile.empty() ? nullptr : &replay;
 

@@ -74,6 +74,7 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
            "  --record FILE         write a replay of this run (seed, frame size, settings, every touch)\n"
            "  --replay FILE         play a replay back, headless or in the window, on a fresh data directory\n"
@@ -110,6 +111,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             if (!value(&options->recordFile)) return false;
         } else if (arg == "--replay") {
             if (!value(&options->replayFile)) return false;
+        } else if (arg == "--hitboxes") {
+            options->hitboxes = true;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;

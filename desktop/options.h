@@ -30,6 +30,7 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
+    bool hitboxes = false;  // draw what the game's logic tests over the pictures
     std::string screenshotFile;
     std::string resourcesDir;  // empty: the built-in location
     std::string recordFile;    // write a replay of this run

@@ -17,7 +17,8 @@ namespace runner {
 namespace {
 
 // Every key the game persists: what it reads at start-up decides skins, prompts and best distances.
-const char* const kStoredKeys[] = {"skinIndex", "showRate", "bestCoin1", "bestCoin2", "bestCoin3", "totalCoin", "voice"};
+const char* const kStoredKeys[] = {"skinIndex", "showRate",  "bestCoin1", "bestCoin2",
+                                   "bestCoin3", "totalCoin", "voice"};
 
 char phaseLetter(engine::Event::TouchPhase phase) {
     switch (phase) {

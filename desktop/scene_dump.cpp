@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "desktop/object_types.h"
 #include "engine/base/trace.h"
 #include "engine/scene/label.h"
 #include "engine/scene/node.h"
@@ -24,7 +25,7 @@ void number(std::string& out, const char* key, double value) {
 
 void append(std::string& out, const engine::Node* node) {
     out += "{\"type\":";
-    out += engine::trace::quote(node->typeName());
+    out += engine::trace::quote(objectTypeName(node));
     out += ",\"name\":" + engine::trace::quote(node->getName());
     number(out, "tag", node->getTag());
     number(out, "x", node->getPositionX());

@@ -2,6 +2,7 @@
 // on the real launch timeline.
 #include <rapidjson/document.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,7 +129,12 @@ TEST_F(HeadlessRunnerTest, AScreenshotThatCannotBeWrittenFailsTheRunButTheSaveSt
 TEST_F(HeadlessRunnerTest, TheSameSeedAndTapsGiveTheSameFrames) {
     auto run = [&](const std::string& name) {
         engine::Director::reset();
+        // Both runs start from the same stored state: the first one's coins and best distance are
+        // saved when it ends.
+        ConfigureReader::setIntForKey(0, "totalCoin");
+        ConfigureReader::setIntForKey(0, "bestCoin1");
         ConfigureReader::getInstance()->reload();
+        srand48(99);  // the death's shake draws from the C generator; a new process starts it afresh
         std::string dump = dataDir() + name;
         std::vector<std::string> args{"--headless",  "--frames",    "700", "--seed", "99", "--dump-scene",
                                       "450,600,699", "--dump-file", dump,  "--tap",  "330"};

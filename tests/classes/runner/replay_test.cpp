@@ -97,7 +97,7 @@ TEST_F(ReplayTest, ARecordedRunPlaysBackToTheSameStateEveryTime) {
 TEST_F(ReplayTest, AReplayWithOneTouchMovedEndsInAnotherState) {
     std::string replay = (dir_ / "round.replay").string();
     GameRun recorded = game("--frames 700 --seed 11 --data-dir " + (dir_ / "data").string() + " --record " + replay +
-                        " --state-hash " + kTaps);
+                            " --state-hash " + kTaps);
     ASSERT_EQ(recorded.status, 0) << recorded.err;
 
     runner::Replay changed;
@@ -119,7 +119,9 @@ TEST_F(ReplayTest, EveryValueSurvivesTheFileExactly) {
     replay.width = 16;
     replay.height = 16384;
     replay.store = {{"a key", std::string("\0\x01 \n\xff", 5)}, {"empty", ""}};
-    replay.touches = {{1, 'b', -5, -0.0f, 1e-7f}, {1, 'm', 0, 123.456f, 3.4e6f}, {9, 'e', 2147483647, 0.1f, -7.5f},
+    replay.touches = {{1, 'b', -5, -0.0f, 1e-7f},
+                      {1, 'm', 0, 123.456f, 3.4e6f},
+                      {9, 'e', 2147483647, 0.1f, -7.5f},
                       {9, 'c', 3, 1.0f / 3.0f, 640.0f}};
     replay.steps = 9;
     runner::Replay back;
