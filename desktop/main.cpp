@@ -6,11 +6,42 @@
 #include <string>
 
 #include "desktop/app_boot.h"
+#include "desktop/bot.h"
 #include "desktop/headless_run.h"
 #include "desktop/hitbox_overlay.h"
 #include "desktop/options.h"
 #include "desktop/replay_session.h"
 #include "desktop/window_run.h"
+
+namespace {
+
+// --bot: every round on a scratch data directory unless one is given, so the player's bests stay theirs.
+int runBot(const runner::Options& options, const std::string& resources) {
+    std::string dir = options.dataDir;
+    std::string scratch;
+    if (dir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wallhoppers-bot-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "wallhoppers: cannot make a data directory for the bot\n");
+            return 1;
+        }
+        dir = scratch = pattern;
+    }
+    runner::BotOptions bot;
+    bot.firstSeed = options.seed.value_or(1);
+    bot.seeds = options.botSeeds;
+    std::vector<runner::BotRound> rounds = runner::playBotRounds(bot, resources, dir);
+    std::printf("%s\n", runner::botCsvHeader().c_str());
+    for (const auto& round : rounds) std::printf("%s\n", runner::botCsvLine(round).c_str());
+    std::fputs(runner::botSummary(rounds).c_str(), stderr);
+    if (!scratch.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     runner::Options options;
@@ -28,6 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
         return 2;
     }
+    if (options.bot) return runBot(options, resources);
     runner::Replay replay;
     std::string replayDir;  // a replay's own data directory, removed at the end
     if (!options.replayFile.empty()) {

@@ -80,6 +80,9 @@ std::string usageText() {
            "  --replay FILE         play a replay back, headless or in the window, on a fresh data directory\n"
            "                        unless --data-dir is given\n"
            "  --state-hash          print one hash of the game state at the end of the run\n"
+           "  --bot                 play seeded rounds of every mode with the bot; CSV per round on standard\n"
+           "                        output (seeds from --seed, default 1), a summary per mode on standard error\n"
+           "  --bot-seeds N         how many seeds --bot plays (default 10)\n"
            "  --help                this text\n";
 }
 
@@ -105,6 +108,16 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--bot") {
+            options->bot = true;
+        } else if (arg == "--bot-seeds") {
+            uint64_t n;
+            if (!value(&v)) return false;
+            if (!parseCount(v, &n) || n < 1 || n > 100000) {
+                *error = "--bot-seeds wants a whole number from 1, not '" + v + "'";
+                return false;
+            }
+            options->botSeeds = static_cast<int>(n);
         } else if (arg == "--state-hash") {
             options->stateHash = true;
         } else if (arg == "--record") {

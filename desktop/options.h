@@ -36,6 +36,8 @@ struct Options {
     std::string recordFile;    // write a replay of this run
     std::string replayFile;    // play a replay back
     bool stateHash = false;    // print the end-of-run state hash
+    bool bot = false;          // play seeded rounds with the bot and print CSV
+    int botSeeds = 10;
 };
 
 // Parses argv; on error returns false with a one-line message in *error.
