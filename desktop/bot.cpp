@@ -47,7 +47,7 @@ struct Hazard {
     }
 };
 
-constexpr float kMargin = 10;  // the bot's own caution
+constexpr float kMargin = 10;             // the bot's own caution
 const engine::Vec2 kDeadlyOffset(0, 48);  // the bird's deadly point, above its position
 
 struct View {
@@ -122,26 +122,14 @@ bool shouldTap(const View& view, int mode) {
     return now > waiting || (now == waiting && wanted(view, view.bird, view.velocity));
 }
 
-struct Session {
-    engine::render::NullRenderer renderer;
-    HelloWorld* layer = nullptr;
-    int touch = 0;
-
-    void tap() {
-        auto* dispatcher = engine::Director::getInstance()->getEventDispatcher();
-        engine::Vec2 centre = engine::Director::getInstance()->getVisibleOrigin() +
-                              engine::Vec2(engine::Director::getInstance()->getVisibleSize().width / 2,
-                                           engine::Director::getInstance()->getVisibleSize().height / 2);
-        dispatcher->queueTouchBegan(touch, centre);
-        dispatcher->queueTouchEnded(touch, centre);
-        ++touch;
-    }
-    void step() { engine::Director::getInstance()->mainLoop(kStep); }
-    int objects() const {
-        return static_cast<int>(layer->leftWallLayer->getChildrenCount() + layer->rightWallLayer->getChildrenCount() +
-                                layer->middleLayer->getChildrenCount());
-    }
-};
+void tapCentre(int& touch) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Vec2 centre = director->getVisibleOrigin() +
+                          engine::Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2);
+    director->getEventDispatcher()->queueTouchBegan(touch, centre);
+    director->getEventDispatcher()->queueTouchEnded(touch, centre);
+    ++touch;
+}
 
 // What ended the round, judged from the step before the end.
 const char* causeOf(const View& before, bool chaserClose, int mode) {
@@ -159,11 +147,18 @@ const char* causeOf(const View& before, bool chaserClose, int mode) {
     return nearest && best < 40 ? nearest->kind : "other";
 }
 
-BotRound playRound(uint64_t seed, int mode, uint64_t maxSteps, const std::string& resourcesDir,
-                   const std::string& dataDir) {
-    BotRound result;
-    result.seed = seed;
-    result.mode = mode;
+}  // namespace
+
+struct BotSession::State {
+    engine::render::NullRenderer renderer;
+    int touch = 0;
+    engine::Vec2 previous;
+    View seen, last;
+    bool chaserClose = false;
+};
+
+BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode)
+    : state_(new State()), mode_(mode) {
     engine::Director::reset();
     engine::FileUtils::reset();
     bootEngine(resourcesDir, dataDir, seed);
@@ -173,60 +168,87 @@ BotRound playRound(uint64_t seed, int mode, uint64_t maxSteps, const std::string
     engine::GLView* view = engine::GLView::createWithRect("bot", engine::Rect(0, 0, 600, 900));
     director->setOpenGLView(view);
     view->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::NO_BORDER);
-    Session session;
-    director->setRenderer(&session.renderer);
+    director->setRenderer(&state_->renderer);
     ConfigureReader* config = ConfigureReader::getInstance();
     config->reload();
     config->gameMode = mode;
     config->propAOn = config->propBOn = config->propCOn = false;
     engine::Scene* scene = HelloWorld::createScene();
     director->runWithScene(scene);
-    session.layer = static_cast<HelloWorld*>(scene->getChildByName("Hello"));
-    HelloWorld* game = session.layer;
+    game_ = static_cast<HelloWorld*>(scene->getChildByName("Hello"));
+}
 
-    // The first tap starts the round: on the title, or on the mode's page once it is ready.
-    for (int i = 0; i < 600 && !game->isStarted; ++i) {
-        if (i >= 90 && i % 30 == 0 && (mode == 1 || game->isReady)) session.tap();
-        session.step();
+BotSession::~BotSession() {
+    engine::Director::getInstance()->setRenderer(nullptr);
+    engine::Director::reset();
+    delete state_;
+}
+
+bool BotSession::start() {
+    for (int i = 0; i < 600 && !game_->isStarted; ++i) {
+        if (i >= 90 && i % 30 == 0 && (mode_ == 1 || game_->isReady)) tapCentre(state_->touch);
+        engine::Director::getInstance()->mainLoop(kStep);
     }
-    if (!game->isStarted) {
+    state_->previous = game_->getBirdPos();
+    engine::Director* director = engine::Director::getInstance();
+    state_->last.bottom = director->getVisibleOrigin().y - game_->getPositionY();
+    return game_->isStarted;
+}
+
+void BotSession::step() {
+    engine::Director* director = engine::Director::getInstance();
+    View& seen = state_->seen;
+    seen.hazards.clear();  // keeps its capacity: a step of play allocates nothing of its own
+    seen.bird = game_->getBirdPos();
+    seen.velocity = (seen.bird - state_->previous) / kStep;
+    state_->previous = seen.bird;
+    engine::Vec2 origin = director->getVisibleOrigin();
+    engine::Size size = director->getVisibleSize();
+    seen.bottom = origin.y - game_->getPositionY();
+    seen.scroll = (seen.bottom - state_->last.bottom) / kStep;
+    seen.top = seen.bottom + size.height;
+    seen.left = origin.x + 50;
+    seen.right = origin.x + size.width - 50;
+    collect(game_->leftWallLayer, seen.bottom, seen.top, seen.hazards);
+    collect(game_->rightWallLayer, seen.bottom, seen.top, seen.hazards);
+    collect(game_->middleLayer, seen.bottom, seen.top, seen.hazards);
+    engine::Node* chaser = game_->getChildByTag(123);
+    state_->chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
+    if (shouldTap(seen, mode_)) tapCentre(state_->touch);
+    std::swap(state_->last, state_->seen);
+    director->mainLoop(kStep);
+}
+
+int BotSession::objects() const {
+    return static_cast<int>(game_->leftWallLayer->getChildrenCount() + game_->rightWallLayer->getChildrenCount() +
+                            game_->middleLayer->getChildrenCount());
+}
+
+std::string BotSession::cause() const {
+    return game_->isOver ? causeOf(state_->last, state_->chaserClose, mode_) : "time";
+}
+
+namespace {
+
+BotRound playRound(uint64_t seed, int mode, uint64_t maxSteps, const std::string& resourcesDir,
+                   const std::string& dataDir) {
+    BotRound result;
+    result.seed = seed;
+    result.mode = mode;
+    BotSession session(resourcesDir, dataDir, seed, mode);
+    if (!session.start()) {
         result.cause = "not started";
-        director->setRenderer(nullptr);
         return result;
     }
-
-    engine::Vec2 previous = game->getBirdPos();
-    View last;
-    last.bottom = director->getVisibleOrigin().y - game->getPositionY();
-    bool chaserClose = false;
+    HelloWorld* game = session.game();
     while (!game->isOver && result.steps < maxSteps) {
-        View seen;
-        seen.bird = game->getBirdPos();
-        seen.velocity = (seen.bird - previous) / kStep;
-        previous = seen.bird;
-        engine::Vec2 origin = director->getVisibleOrigin();
-        engine::Size size = director->getVisibleSize();
-        seen.bottom = origin.y - game->getPositionY();
-        seen.scroll = (seen.bottom - last.bottom) / kStep;
-        seen.top = seen.bottom + size.height;
-        seen.left = origin.x + 50;
-        seen.right = origin.x + size.width - 50;
-        collect(game->leftWallLayer, seen.bottom, seen.top, seen.hazards);
-        collect(game->rightWallLayer, seen.bottom, seen.top, seen.hazards);
-        collect(game->middleLayer, seen.bottom, seen.top, seen.hazards);
-        engine::Node* chaser = game->getChildByTag(123);
-        chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
-        if (shouldTap(seen, mode)) session.tap();
-        last = seen;
         session.step();
         ++result.steps;
         result.mostObjects = std::max(result.mostObjects, session.objects());
     }
     result.height = game->climbHeight;
     result.metres = game->score;
-    result.cause = game->isOver ? causeOf(last, chaserClose, mode) : "time";
-    director->setRenderer(nullptr);
-    engine::Director::reset();
+    result.cause = session.cause();
     return result;
 }
 
@@ -237,8 +259,8 @@ std::vector<BotRound> playBotRounds(const BotOptions& options, const std::string
     std::vector<BotRound> rounds;
     for (int i = 0; i < options.seeds; ++i) {
         for (int mode : options.modes) {
-            rounds.push_back(playRound(options.firstSeed + static_cast<uint64_t>(i), mode, options.maxSteps,
-                                       resourcesDir, dataDir));
+            rounds.push_back(
+                playRound(options.firstSeed + static_cast<uint64_t>(i), mode, options.maxSteps, resourcesDir, dataDir));
         }
     }
     return rounds;

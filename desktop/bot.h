@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class HelloWorld;
+
 namespace runner {
 
 struct BotRound {
@@ -23,6 +25,31 @@ struct BotOptions {
     int seeds = 10;
     std::vector<int> modes = {1, 2, 3};
     uint64_t maxSteps = 60 * 60 * 5;  // five minutes of play per round
+};
+
+// One round played by the bot; also what the benchmarks and the allocation check drive.
+class BotSession {
+public:
+    // Boots the engine with the seed and opens a game scene of the mode, replacing any earlier one.
+    BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode);
+    ~BotSession();
+    BotSession(const BotSession&) = delete;
+    BotSession& operator=(const BotSession&) = delete;
+
+    // Taps the round open (on the title, or on the mode's page once ready); false when it never starts.
+    bool start();
+    // One step of play: look at the screen, tap when the policy says so, run the frame.
+    void step();
+    HelloWorld* game() const { return game_; }
+    int objects() const;
+    // What ended the round, judged from the step before its end; "time" while it still runs.
+    std::string cause() const;
+
+private:
+    struct State;
+    State* state_;
+    HelloWorld* game_ = nullptr;
+    int mode_;
 };
 
 // Boots the engine for every round (resources, a data directory, the round's seed) and plays it.

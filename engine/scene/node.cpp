@@ -48,7 +48,13 @@ uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((unsigned(a
 
 }  // namespace
 
-Node::Node() : orderOfArrival_(nextOrderOfArrival()) {}
+namespace {
+uint64_t createdNodes = 0;  // frame-loop thread only, as every node
+}  // namespace
+
+Node::Node() : orderOfArrival_(nextOrderOfArrival()) { ++createdNodes; }
+
+uint64_t Node::getCreatedCount() { return createdNodes; }
 
 Node* Node::create() { return createWithInit<Node>(); }
 

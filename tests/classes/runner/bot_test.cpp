@@ -24,8 +24,8 @@ std::vector<std::vector<std::string>> csvRows(const std::string& text) {
 }
 
 TEST(BotTest, EveryModeIsPlayableAndFillsItsShaft) {
-    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WALLHOPPERS_EXE +
-                          " --bot --bot-seeds 2 --seed 2 2>/dev/null";
+    std::string command =
+        std::string("ASAN_OPTIONS=detect_leaks=0 ") + WALLHOPPERS_EXE + " --bot --bot-seeds 2 --seed 2 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
@@ -35,7 +35,8 @@ TEST(BotTest, EveryModeIsPlayableAndFillsItsShaft) {
 
     auto rows = csvRows(out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"seed", "mode", "metres", "height", "steps", "cause", "most_objects"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"seed", "mode", "metres", "height", "steps", "cause", "most_objects"}));
     std::map<int, int> roundsPerMode;
     for (size_t i = 1; i < rows.size(); ++i) {
         const auto& r = rows[i];
