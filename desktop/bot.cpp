@@ -122,13 +122,13 @@ bool shouldTap(const View& view, int mode) {
     return now > waiting || (now == waiting && wanted(view, view.bird, view.velocity));
 }
 
-void tapCentre(int& touch) {
+// One finger, as a player taps.
+void tapCentre() {
     engine::Director* director = engine::Director::getInstance();
     engine::Vec2 centre = director->getVisibleOrigin() +
                           engine::Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2);
-    director->getEventDispatcher()->queueTouchBegan(touch, centre);
-    director->getEventDispatcher()->queueTouchEnded(touch, centre);
-    ++touch;
+    director->getEventDispatcher()->queueTouchBegan(0, centre);
+    director->getEventDispatcher()->queueTouchEnded(0, centre);
 }
 
 // What ended the round, judged from the step before the end.
@@ -151,7 +151,6 @@ const char* causeOf(const View& before, bool chaserClose, int mode) {
 
 struct BotSession::State {
     engine::render::NullRenderer renderer;
-    int touch = 0;
     engine::Vec2 previous;
     View seen, last;
     bool chaserClose = false;
@@ -159,6 +158,8 @@ struct BotSession::State {
 
 BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode)
     : state_(new State()), mode_(mode) {
+    state_->seen.hazards.reserve(1024);
+    state_->last.hazards.reserve(1024);
     engine::Director::reset();
     engine::FileUtils::reset();
     bootEngine(resourcesDir, dataDir, seed);
@@ -186,7 +187,7 @@ BotSession::~BotSession() {
 
 bool BotSession::start() {
     for (int i = 0; i < 600 && !game_->isStarted; ++i) {
-        if (i >= 90 && i % 30 == 0 && (mode_ == 1 || game_->isReady)) tapCentre(state_->touch);
+        if (i >= 90 && i % 30 == 0 && (mode_ == 1 || game_->isReady)) tapCentre();
         engine::Director::getInstance()->mainLoop(kStep);
     }
     state_->previous = game_->getBirdPos();
@@ -214,7 +215,7 @@ void BotSession::step() {
     collect(game_->middleLayer, seen.bottom, seen.top, seen.hazards);
     engine::Node* chaser = game_->getChildByTag(123);
     state_->chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
-    if (shouldTap(seen, mode_)) tapCentre(state_->touch);
+    if (shouldTap(seen, mode_)) tapCentre();
     std::swap(state_->last, state_->seen);
     director->mainLoop(kStep);
 }

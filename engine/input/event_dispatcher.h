@@ -87,6 +87,7 @@ private:
     bool enabled_ = true;
 
     std::vector<Touch*> touches_;  // active touches, retained
+    Touch* spareTouch_ = nullptr;  // an ended touch no handler kept, reused by the next one (no allocation per tap)
 
     DeliveryObserver deliveryObserver_;
     std::mutex queueMutex_;

@@ -27,34 +27,38 @@ ActionManager* actionManager() { return Director::getInstance()->getActionManage
 EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
 
 // Lifecycle calls run user code that may add or remove siblings: walk a retained snapshot and skip
-// children that have left in the meantime.
+// children that have left in the meantime. Small families are copied on the stack, so removing an
+// obstacle with its few parts allocates nothing.
 class ChildSnapshot {
 public:
-    explicit ChildSnapshot(const std::vector<Node*>& children) : nodes_(children) {
-        for (Node* child : nodes_) child->retain();
+    explicit ChildSnapshot(const std::vector<Node*>& children) : count_(children.size()) {
+        if (count_ > kInline) {
+            heap_.assign(children.begin(), children.end());
+        } else {
+            std::copy(children.begin(), children.end(), inline_);
+        }
+        for (Node* child : *this) child->retain();
     }
     ~ChildSnapshot() {
-        for (Node* child : nodes_) child->release();
+        for (Node* child : *this) child->release();
     }
     ChildSnapshot(const ChildSnapshot&) = delete;
     ChildSnapshot& operator=(const ChildSnapshot&) = delete;
-    const std::vector<Node*>& nodes() const { return nodes_; }
+    Node* const* begin() const { return count_ > kInline ? heap_.data() : inline_; }
+    Node* const* end() const { return begin() + count_; }
 
 private:
-    std::vector<Node*> nodes_;
+    static constexpr size_t kInline = 16;
+    size_t count_;
+    Node* inline_[kInline];
+    std::vector<Node*> heap_;
 };
 
 uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255); }
 
 }  // namespace
 
-namespace {
-uint64_t createdNodes = 0;  // frame-loop thread only, as every node
-}  // namespace
-
-Node::Node() : orderOfArrival_(nextOrderOfArrival()) { ++createdNodes; }
-
-uint64_t Node::getCreatedCount() { return createdNodes; }
+Node::Node() : orderOfArrival_(nextOrderOfArrival()) {}
 
 Node* Node::create() { return createWithInit<Node>(); }
 
@@ -433,7 +437,7 @@ void Node::onEnter() {
     running_ = true;
     resume();
     ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
+    for (Node* child : snapshot) {
         if (child->parent_ == this && !child->running_) child->onEnter();
     }
 }
@@ -441,21 +445,21 @@ void Node::onEnter() {
 void Node::onEnterTransitionDidFinish() {
     transitionFinished_ = true;
     ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
+    for (Node* child : snapshot) {
         if (child->parent_ == this) child->onEnterTransitionDidFinish();
     }
 }
 
 void Node::onExitTransitionDidStart() {
     ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
+    for (Node* child : snapshot) {
         if (child->parent_ == this) child->onExitTransitionDidStart();
     }
 }
 
 void Node::onExit() {
     ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
+    for (Node* child : snapshot) {
         if (child->parent_ == this && child->running_) child->onExit();
     }
     // Pause without touching paused_: it records explicit pauses, which onEnter lifts anyway.
@@ -470,7 +474,7 @@ void Node::cleanup() {
     scheduler()->unscheduleAllForTarget(this);
     dispatcher()->removeEventListenersForTarget(this);
     ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
+    for (Node* child : snapshot) {
         if (child->parent_ == this) child->cleanup();
     }
 }

@@ -26,8 +26,6 @@ public:
 
     Node();
     static Node* create();
-    // Nodes constructed so far in the process (the allocation checks tell apart the steps that make one).
-    static uint64_t getCreatedCount();
     virtual bool init();
     ~Node() override;
 
