@@ -196,7 +196,7 @@ bool BotSession::start() {
     return game_->isStarted;
 }
 
-void BotSession::step() {
+bool BotSession::decide() {
     engine::Director* director = engine::Director::getInstance();
     View& seen = state_->seen;
     seen.hazards.clear();  // keeps its capacity: a step of play allocates nothing of its own
@@ -215,9 +215,14 @@ void BotSession::step() {
     collect(game_->middleLayer, seen.bottom, seen.top, seen.hazards);
     engine::Node* chaser = game_->getChildByTag(123);
     state_->chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
-    if (shouldTap(seen, mode_)) tapCentre();
+    bool tap = shouldTap(seen, mode_);
     std::swap(state_->last, state_->seen);
-    director->mainLoop(kStep);
+    return tap;
+}
+
+void BotSession::advance(bool tap) {
+    if (tap) tapCentre();
+    engine::Director::getInstance()->mainLoop(kStep);
 }
 
 int BotSession::objects() const {

@@ -39,7 +39,10 @@ public:
     // Taps the round open (on the title, or on the mode's page once ready); false when it never starts.
     bool start();
     // One step of play: look at the screen, tap when the policy says so, run the frame.
-    void step();
+    void step() { advance(decide()); }
+    // The two halves of a step, for replaying a bot's taps without its thinking.
+    bool decide();
+    void advance(bool tap);
     HelloWorld* game() const { return game_; }
     int objects() const;
     // What ended the round, judged from the step before its end; "time" while it still runs.

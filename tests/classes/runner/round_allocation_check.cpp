@@ -47,10 +47,9 @@ TEST(RoundAllocation, StepsThatCreateNoEngineObjectAllocateNothing) {
             }
         }
         EXPECT_GT(quiet, 1000) << "too few steps without a new object to say anything";
-        EXPECT_LE(allocatingQuiet, quiet / 200) << "first at step " << firstStep << " (" << firstAllocations
-                                                << " allocations)";
-        std::printf("mode %d: %d steps created no engine object, %d of them allocated\n", mode, quiet,
-                    allocatingQuiet);
+        EXPECT_LE(allocatingQuiet, quiet / 200)
+            << "first at step " << firstStep << " (" << firstAllocations << " allocations)";
+        std::printf("mode %d: %d steps created no engine object, %d of them allocated\n", mode, quiet, allocatingQuiet);
     }
     std::filesystem::remove_all(data);
 }

@@ -24,9 +24,19 @@ TEST(TextLayoutInto, MatchesTheGeneralLayoutAndKeepsItsStorage) {
         std::string text;
         float maxWidth;
     };
-    const std::vector<Case> cases = {{"", 0},         {"A", 0},      {"AV", 0},         {"VA iA", 0},
-                                     {"  A ", 0},     {"?#", 0},     {"A\xC3", 0},      {"\xE2\x82\xAC" "A", 0},
-                                     {"AV\nVA", 0},   {"AV AV", 9},  {"A V i A", 12}};
+    const std::vector<Case> cases = {{"", 0},
+                                     {"A", 0},
+                                     {"AV", 0},
+                                     {"VA iA", 0},
+                                     {"  A ", 0},
+                                     {"?#", 0},
+                                     {"A\xC3", 0},
+                                     {"\xE2\x82\xAC"
+                                      "A",
+                                      0},
+                                     {"AV\nVA", 0},
+                                     {"AV AV", 9},
+                                     {"A V i A", 12}};
     std::vector<GlyphQuad> out;
     for (const Case& c : cases) {
         for (auto align : {TextHAlignment::LEFT, TextHAlignment::CENTER, TextHAlignment::RIGHT}) {
