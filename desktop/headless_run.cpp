@@ -1,4 +1,4 @@
-// Headless frame loop: every step is 1/60 s; taps and dumps are keyed by step number.
+// Headless frame loop: every step is 1/60 s; taps, drags and dumps are keyed by step number.
 #include "desktop/headless_run.h"
 
 #include <chrono>
@@ -6,14 +6,19 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/LaunchHandler.h"
+#include "desktop/desktop_platform.h"
 #include "desktop/event_recorder.h"
 #include "desktop/replay_session.h"
 #include "desktop/state_hash.h"
 #include "desktop/scene_dump.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/net/http_facility.h"
+#include "engine/platform/headless/headless_glview.h"
 #include "engine/render/null_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/glview.h"
@@ -22,6 +27,7 @@
 
 #ifdef WALLHOPPERS_HAS_DESKTOP
 #include "engine/platform/desktop/egl_capture.h"
+#include "engine/res/image.h"
 #endif
 
 namespace runner {
@@ -30,14 +36,44 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
-// The frame after the last step, drawn offscreen at the frame size (no window system needed).
-bool writeScreenshot(const Options& options, engine::Director* director) {
 #ifdef WALLHOPPERS_HAS_DESKTOP
-    auto capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
-    if (!capture) {
-        std::fprintf(stderr, "wallhoppers: no offscreen GL for --screenshot (see the log above)\n");
+using Capture = std::unique_ptr<engine::desktop::EglCapture>;
+#else
+using Capture = std::unique_ptr<int>;
+#endif
+
+// The offscreen target of --screenshot, made before the first step so that a size the capture
+// cannot take is refused at once rather than after all the frames.
+bool prepareScreenshot(const Options& options, Capture* capture) {
+#ifdef WALLHOPPERS_HAS_DESKTOP
+    size_t pixels = size_t(options.windowWidth) * size_t(options.windowHeight);
+    if (pixels > engine::Image::kMaxPixels) {
+        std::fprintf(stderr,
+                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
+                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
         return false;
     }
+    *capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
+    if (!*capture) {
+        std::fprintf(stderr, "wallhoppers: no offscreen GL for a %dx%d --screenshot (see the log file)\n",
+                     options.windowWidth, options.windowHeight);
+        return false;
+    }
+    return true;
+#else
+    (void)capture;
+    std::fprintf(stderr, "wallhoppers: --screenshot %s needs the desktop backend (EGL, GL ES 2.0)\n",
+                 options.screenshotFile.c_str());
+    return false;
+#endif
+}
+
+// The frame after the last step, drawn offscreen at the frame size with the game's picture where
+// the window would show it.
+bool writeScreenshot(const Options& options, Capture& capture, engine::Director* director) {
+#ifdef WALLHOPPERS_HAS_DESKTOP
+    engine::Size target(float(options.windowWidth), float(options.windowHeight));
+    capture->renderer().setViewport(director->getOpenGLView()->getPresentRect(target));
     capture->drawScene(director);
     if (!capture->savePNG(options.screenshotFile)) return false;
     if (options.stats) {
@@ -47,9 +83,9 @@ bool writeScreenshot(const Options& options, engine::Director* director) {
     }
     return true;
 #else
+    (void)options;
+    (void)capture;
     (void)director;
-    std::fprintf(stderr, "wallhoppers: --screenshot %s needs the desktop backend (EGL, GL ES 2.0)\n",
-                 options.screenshotFile.c_str());
     return false;
 #endif
 }
@@ -71,18 +107,24 @@ int runHeadless(const Options& options, const Replay* replay) {
         }
     }
 
-    // As on the phone: the surface is described before the display exists.
+    Capture capture;
+    if (!options.screenshotFile.empty() && !prepareScreenshot(options, &capture)) return 1;
+
+    // As on the phone: the surface is described before the display exists. The frame is laid out
+    // as the window lays out one of its size.
     LaunchHandler::requestSurfaceAttributes();
     engine::Director* director = engine::Director::getInstance();
-    engine::GLView* view = engine::GLView::createWithRect(
+    engine::HeadlessGLView* view = engine::HeadlessGLView::create(
         "My Game",
         engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
+    view->useDesktopShape(true);
     director->setOpenGLView(view);
     view->setFrameSize(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight));
     engine::render::NullRenderer renderer;
     director->setRenderer(&renderer);
 
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+    DesktopPlatform platform(options);
 
     ReplayRecorder recording;
     if (!options.recordFile.empty())
@@ -100,6 +142,7 @@ int runHeadless(const Options& options, const Replay* replay) {
     std::signal(SIGTERM, onSignal);
     const float step = 1.0f / 60.0f;
     int touchId = 0;
+    std::vector<int> dragIds(options.drags.size(), 0);
     uint64_t frame = 0;
     auto started = std::chrono::steady_clock::now();
     while (!stopRequested && (!options.frames || frame < *options.frames)) {
@@ -116,7 +159,26 @@ int runHeadless(const Options& options, const Replay* replay) {
             ++touchId;
         }
         if (player) player->queueNextStep();
+        for (size_t i = 0; i < options.drags.size(); ++i) {
+            const Drag& drag = options.drags[i];
+            if (frame < drag.from || frame > drag.to) continue;
+            float t = static_cast<float>(frame - drag.from) / static_cast<float>(drag.to - drag.from);
+            engine::Vec2 point(drag.x1 + (drag.x2 - drag.x1) * t, drag.y1 + (drag.y2 - drag.y1) * t);
+            engine::EventDispatcher* events = director->getEventDispatcher();
+            if (frame == drag.from) {
+                dragIds[i] = touchId++;
+                events->queueTouchBegan(dragIds[i], point);
+                continue;
+            }
+            events->queueTouchMoved(dragIds[i], point);
+            if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
+        }
         director->mainLoop(step);
+        if (options.realtime) {
+            // Paced as the window is: step N ends no earlier than N / 60 s after the start.
+            std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(frame / 60.0)));
+        }
         if (options.dumpFrames.count(frame)) {
             std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
                          frame / 60.0, dumpNode(director->getRunningScene()).c_str());
@@ -124,7 +186,11 @@ int runHeadless(const Options& options, const Replay* replay) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, director);
+    // The steps may have run far faster than real time: answers still on their way get a last
+    // chance to arrive and are delivered here, on the frame-loop thread, before the save.
+    waitForTransfers();
+
+    bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, capture, director);
     if (options.stateHash) reportStateHash(director);
     bool recordFailed = !options.recordFile.empty() && !finishRecording(recording, frame, options.recordFile);
 

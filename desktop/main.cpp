@@ -1,5 +1,5 @@
-// The `wallhoppers` executable: parses the flags, finds the assets and the data directory, and runs
-// the game headless or in a window.
+// The `wallhoppers` executable: parses the flags, finds the assets and the data directory, takes the
+// directory's lock, sends the log to its file, and runs the game headless or in a window.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,11 +7,15 @@
 
 #include "desktop/app_boot.h"
 #include "desktop/bot.h"
+#include "desktop/data_dir.h"
 #include "desktop/headless_run.h"
 #include "desktop/hitbox_overlay.h"
+#include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/replay_session.h"
 #include "desktop/window_run.h"
+#include "app/Settings.h"
+#include "engine/base/log.h"
 
 namespace {
 
@@ -54,12 +58,30 @@ int main(int argc, char** argv) {
         std::fputs(runner::usageText().c_str(), stdout);
         return 0;
     }
+    if (options.bot) {
+        std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
+        if (resources.empty()) {
+            std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
+            return 2;
+        }
+        return runBot(options, resources);
+    }
+    if (!options.headless) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland)) {
+            std::fprintf(stderr,
+                         "wallhoppers: no display found; to run without a window: "
+                         "%s --headless --frames 600 --events-file events.jsonl\n",
+                         argv[0]);
+            return 2;
+        }
+    }
     std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
     if (resources.empty()) {
         std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
         return 2;
     }
-    if (options.bot) return runBot(options, resources);
     runner::Replay replay;
     std::string replayDir;  // a replay's own data directory, removed at the end
     if (!options.replayFile.empty()) {
@@ -86,22 +108,42 @@ int main(int argc, char** argv) {
         return code;
     };
     if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
-    std::string dataDir = options.dataDir.empty() ? runner::defaultDataDir() : options.dataDir;
+    std::string dataDir, note;
+    if (!runner::chooseDataDir(options.dataDir, &dataDir, &note, &error)) {
+        std::fprintf(stderr, "wallhoppers: %s\n", error.c_str());
+        return finish(2);
+    }
+    if (!options.screenshotFile.empty() && !runner::canWriteFile(options.screenshotFile, &error)) {
+        std::fprintf(stderr, "wallhoppers: cannot write the screenshot %s: %s\n", options.screenshotFile.c_str(),
+                     error.c_str());
+        return finish(2);
+    }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);
+    if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
+
+    // Before anything is read or the log file is touched: a second copy leaves both alone. The
+    // lock and the log output live to the very end of the process (static objects are destroyed
+    // after main returns, worker threads may log until then).
+    static runner::DataDirLock* lock = new runner::DataDirLock();
+    switch (lock->acquire(dataDir, &error)) {
+        case runner::DataDirLock::Result::InUse:
+            std::fprintf(stderr, "wallhoppers: the data directory %s is in use by another copy of the game\n",
+                         dataDir.c_str());
+            return finish(1);
+        case runner::DataDirLock::Result::Failed:
+            std::fprintf(stderr, "wallhoppers: cannot lock the data directory (%s)\n", error.c_str());
+            return finish(1);
+        case runner::DataDirLock::Result::Locked:
+        case runner::DataDirLock::Result::ReadOnly:
+            break;
+    }
+    static runner::LogOutput* logOutput = new runner::LogOutput();
+    logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
+    if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
+
     if (options.hitboxes) runner::enableHitboxes();
     if (!options.replayFile.empty()) runner::applyReplayStore(replay);
     const runner::Replay* playing = options.replayFile.empty() ? nullptr : &replay;
-
     if (options.headless) return finish(runner::runHeadless(options, playing));
-
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
-        std::fprintf(stderr,
-                     "wallhoppers: no display found; to run without a window: "
-                     "%s --headless --frames 600 --events-file events.jsonl\n",
-                     argv[0]);
-        return finish(2);
-    }
     return finish(runner::runWindowed(options, playing));
 }

@@ -2,8 +2,11 @@
 #include "desktop/options.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace runner {
 namespace {
@@ -21,11 +24,24 @@ bool parseCount(const std::string& text, uint64_t* out) {
 // Steps are numbered from 1: step 0 never runs, so a tap or a dump there would silently not happen.
 bool parseStep(const std::string& text, uint64_t* out) { return parseCount(text, out) && *out >= 1; }
 
+// A whole number too large for any count: worth its own message rather than "not a number".
+bool isTooLarge(const std::string& text) {
+    uint64_t ignored;
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos && !parseCount(text, &ignored);
+}
+
+std::string countError(const std::string& flag, const std::string& text) {
+    if (isTooLarge(text)) return flag + " " + text + " is too large (at most " + std::to_string(UINT64_MAX) + ")";
+    return flag + " wants a whole number, not '" + text + "'";
+}
+
+// Finite values only: a touch at NaN or infinity would reach every hit test.
 bool parseFloat(const std::string& text, float* out) {
     if (text.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     float value = std::strtof(text.c_str(), &end);
-    if (*end != '\0') return false;
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(value)) return false;
     *out = value;
     return true;
 }
@@ -42,9 +58,26 @@ bool parseTap(const std::string& text, Tap* tap) {
     return parseFloat(point.substr(0, comma), &tap->x) && parseFloat(point.substr(comma + 1), &tap->y);
 }
 
+bool parsePoint(const std::string& text, float* x, float* y) {
+    size_t comma = text.find(',');
+    return comma != std::string::npos && parseFloat(text.substr(0, comma), x) && parseFloat(text.substr(comma + 1), y);
+}
+
+// F1:X1,Y1:F2:X2,Y2 with F2 after F1
+bool parseDrag(const std::string& text, Drag* drag) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1) {
+        parts.push_back(text.substr(start, colon - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts.size() == 4 && parseStep(parts[0], &drag->from) && parsePoint(parts[1], &drag->x1, &drag->y1) &&
+           parseStep(parts[2], &drag->to) && parsePoint(parts[3], &drag->x2, &drag->y2) && drag->to > drag->from;
+}
+
 bool parseSize(const std::string& text, int* w, int* h) {
     size_t x = text.find('x');
-    uint64_t a, b;
+    uint64_t a = 0, b = 0;
     if (x == std::string::npos || !parseCount(text.substr(0, x), &a) || !parseCount(text.substr(x + 1), &b)) {
         return false;
     }
@@ -62,9 +95,13 @@ std::string usageText() {
            "  --headless            run without a window or GL (for scripts and debugging)\n"
            "  --frames N            run N steps of 1/60 s, then save as on leaving the app and end\n"
            "  --seed S              seed every generator that is otherwise seeded from the clock\n"
-           "  --data-dir DIR        writable directory (default $XDG_DATA_HOME/wallhoppers)\n"
+           "  --data-dir DIR        data directory (default $XDG_DATA_HOME/wallhoppers when XDG_DATA_HOME\n"
+           "                        is absolute, else $HOME/.local/share/wallhoppers)\n"
            "  --tap F[:X,Y]         (headless) a touch that begins and ends at step F at design point X,Y\n"
            "                        (default: the visible centre); repeatable\n"
+           "  --drag F1:X1,Y1:F2:X2,Y2\n"
+           "                        (headless) a touch that begins at step F1 at X1,Y1, moves a little every\n"
+           "                        step and ends at step F2 (after F1) at X2,Y2; repeatable\n"
            "  --dump-scene F[,F..]  (headless) write the scene graph after each listed step as a JSON line\n"
            "  --dump-file PATH      (headless) where --dump-scene writes (default: standard output)\n"
            "  --events-file PATH    (headless) one JSON line per sound, music, bridge call, analytics report,\n"
@@ -75,7 +112,12 @@ std::string usageText() {
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
            "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
+           "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
+           "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
+           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
+           "                        built-in ones)\n"
            "  --record FILE         write a replay of this run (seed, frame size, settings, every touch)\n"
            "  --replay FILE         play a replay back, headless or in the window, on a fresh data directory\n"
            "                        unless --data-dir is given\n"
@@ -126,11 +168,24 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             if (!value(&options->replayFile)) return false;
         } else if (arg == "--hitboxes") {
             options->hitboxes = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
+        } else if (arg == "--report-url") {
+            if (!value(&v)) return false;
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--report-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            // The report's path is appended to the base.
+            while (!v.empty() && v.back() == '/') v.pop_back();
+            options->reportUrl = v;
+        } else if (arg == "--verbose") {
+            options->verbose = true;
         } else if (arg == "--frames") {
             uint64_t n;
             if (!value(&v)) return false;
             if (!parseCount(v, &n)) {
-                *error = "--frames wants a whole number, not '" + v + "'";
+                *error = countError(arg, v);
                 return false;
             }
             options->frames = n;
@@ -138,14 +193,25 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             uint64_t s;
             if (!value(&v)) return false;
             if (!parseCount(v, &s)) {
-                *error = "--seed wants a whole number, not '" + v + "'";
+                *error = countError(arg, v);
                 return false;
             }
             options->seed = s;
         } else if (arg == "--data-dir") {
             if (!value(&options->dataDir)) return false;
+            if (options->dataDir.empty()) {
+                *error = "--data-dir wants a directory, not ''";
+                return false;
+            }
         } else if (arg == "--resources") {
             if (!value(&options->resourcesDir)) return false;
+        } else if (arg == "--leaderboard-url") {
+            if (!value(&v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            options->leaderboardUrl = v;
         } else if (arg == "--tap") {
             Tap tap;
             if (!value(&v)) return false;
@@ -154,6 +220,14 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
                 return false;
             }
             options->taps.push_back(tap);
+        } else if (arg == "--drag") {
+            Drag drag;
+            if (!value(&v)) return false;
+            if (!parseDrag(v, &drag)) {
+                *error = "--drag wants F1:X1,Y1:F2:X2,Y2 with steps from 1 and F2 after F1, not '" + v + "'";
+                return false;
+            }
+            options->drags.push_back(drag);
         } else if (arg == "--dump-scene") {
             if (!value(&v)) return false;
             size_t start = 0;
@@ -188,9 +262,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         }
     }
     // The window is driven by a person; scripted taps and recordings belong to headless runs.
-    if (!options->headless && (!options->taps.empty() || !options->dumpFrames.empty() || !options->dumpFile.empty() ||
-                               !options->eventsFile.empty())) {
-        *error = "--tap, --dump-scene, --dump-file and --events-file need --headless";
+    if (!options->headless && (!options->taps.empty() || !options->drags.empty() || !options->dumpFrames.empty() ||
+                               !options->dumpFile.empty() || !options->eventsFile.empty())) {
+        *error = "--tap, --drag, --dump-scene, --dump-file and --events-file need --headless";
         return false;
     }
     if (!options->recordFile.empty() && !options->replayFile.empty()) {
@@ -202,14 +276,6 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     }
     return true;
-}
-
-std::string defaultDataDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/wallhoppers/";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/wallhoppers/";
-    return "./wallhoppers-data/";
 }
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 // Windowed frame loop. Logic always advances in whole 1/60 s steps (at most kMaxStepsPerFrame per
 // displayed frame, so a stall slows the game instead of making it jump); drawing happens once per
-// frame. Leaving by any way (close, Escape, --frames) saves as entering the background does.
+// frame. Leaving by any way (close, an Escape that no screen takes, --frames) saves as entering the
+// background does.
 #include "desktop/window_run.h"
 
 #include "desktop/replay_session.h"
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "app/LaunchHandler.h"
+#include "desktop/desktop_platform.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/desktop/gl_readback.h"
@@ -60,6 +62,7 @@ int runWindowed(const Options& options, const Replay* replay) {
     engine::desktop::SdlGLView::installFactory(windowOptions);
     engine::desktop::SdlAudioEngine::install();
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+    DesktopPlatform platform(options);
 
     engine::Director* director = engine::Director::getInstance();
     ReplayRecorder recording;
@@ -151,6 +154,8 @@ int runWindowed(const Options& options, const Replay* replay) {
         if (!engine::desktop::saveFramebufferPNG(view->gl(), width, height, options.screenshotFile)) exitCode = 1;
     }
 
+    // A report sent just before the window closed still gets its answer logged.
+    waitForTransfers();
     if (options.stateHash) reportStateHash(director);
     if (!options.recordFile.empty() && !finishRecording(recording, steps, options.recordFile)) exitCode = 1;
 

@@ -66,4 +66,7 @@ void BlockGold::collect() {
         addChild(piece);
         piece->runAction(Spawn::create(EaseSineOut::create(MoveBy::create(1.0f, moves[i])), FadeOut::create(0.5f)));
     }
+    // Once the pieces have flown and faded nothing of the flower shows; leaving then keeps long
+    // rounds from drawing and holding every flower ever collected.
+    runAction(Sequence::create(DelayTime::create(1.0f), RemoveSelf::create()));
 }

@@ -1,5 +1,5 @@
 // The coin flower: collected when the bird passes within 68 points; adds the mode's coin value to
-// the round, shows "+N" on the screen and bursts into four gold pieces.
+// the round, shows "+N" on the screen and bursts into four gold pieces, then leaves.
 #pragma once
 
 #include "engine/scene/node.h"

@@ -63,8 +63,8 @@ struct Replay {
 
 void measure(benchmark::State& state, int height) {
     const Recording& r = recording();
-    size_t from = std::find_if(r.heights.begin(), r.heights.end(), [&](int h) { return h >= height; }) -
-                  r.heights.begin();
+    size_t from =
+        std::find_if(r.heights.begin(), r.heights.end(), [&](int h) { return h >= height; }) - r.heights.begin();
     if (from + 1200 > r.taps.size()) {
         state.SkipWithError("the recorded round does not reach that height");
         return;
@@ -74,7 +74,8 @@ void measure(benchmark::State& state, int height) {
     long before = alloc_count::allocations();
     for (auto _ : state) replay.step();
     long allocations = alloc_count::allocations() - before;
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["allocs/step"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["objects"] = replay.session.objects();
     state.counters["height"] = replay.session.game()->climbHeight;
@@ -102,7 +103,8 @@ void BM_StepTimePercentiles(benchmark::State& state) {
             bool stepped = replay.step();
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
             if (!stepped) break;
-            micros.push_back(static_cast<double>(b.tv_sec - a.tv_sec) * 1e6 + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e3);
+            micros.push_back(static_cast<double>(b.tv_sec - a.tv_sec) * 1e6 +
+                             static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e3);
         }
     }
     if (micros.size() < 10000) {

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 
 namespace engine {
 
@@ -18,17 +20,24 @@ Ref::~Ref() = default;
 
 uint64_t Ref::getCreatedCount() { return createdObjects.load(std::memory_order_relaxed); }
 
-void Ref::retain() { ++refCount_; }
+void Ref::retain() {
+    checkFrameLoopThread("REF: retain");
+    ++refCount_;
+}
 
 void Ref::release() {
+    checkFrameLoopThread("REF: release");
     if (refCount_ == 0) {
         log("REF: release of an object that is already free");
+        // A debug build stops here: the caller holds a reference it does not own.
+        assert(!"release on a reference count of 0");
         return;
     }
     if (--refCount_ == 0) delete this;
 }
 
 Ref* Ref::autorelease() {
+    checkFrameLoopThread("REF: autorelease");
     AutoreleasePool::getInstance().addObject(this);
     return this;
 }

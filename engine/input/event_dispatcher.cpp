@@ -15,6 +15,7 @@ namespace engine {
 EventDispatcher::~EventDispatcher() {
     removeAllEventListeners();
     releaseRemoved();
+    releaseRemovedKeyboardListeners();
     for (Touch* touch : touches_) touch->release();
     if (spareTouch_) spareTouch_->release();
 }
@@ -73,6 +74,15 @@ void EventDispatcher::removeEventListener(EventListenerTouchOneByOne* listener) 
 
 void EventDispatcher::removeEventListenersForTarget(Node* node) {
     if (!node) return;
+    for (auto* list : {&keyEntries_, &keyAdded_}) {
+        for (KeyEntry& entry : *list) {
+            if (entry.node != node || entry.removed) continue;
+            entry.removed = true;
+            entry.listener->registered_ = false;
+            entry.listener->node_ = nullptr;
+        }
+    }
+    if (!keyDispatching_) releaseRemovedKeyboardListeners();
     bool found = false;
     for (auto* list : {&entries_, &added_}) {
         for (Entry& entry : *list) {
@@ -89,6 +99,15 @@ void EventDispatcher::removeEventListenersForTarget(Node* node) {
 }
 
 void EventDispatcher::removeAllEventListeners() {
+    for (auto* list : {&keyEntries_, &keyAdded_}) {
+        for (KeyEntry& entry : *list) {
+            if (entry.removed) continue;
+            entry.removed = true;
+            entry.listener->registered_ = false;
+            entry.listener->node_ = nullptr;
+        }
+    }
+    if (!keyDispatching_) releaseRemovedKeyboardListeners();
     for (auto* list : {&entries_, &added_}) {
         for (Entry& entry : *list) {
             if (entry.removed) continue;
@@ -300,6 +319,92 @@ void EventDispatcher::dispatchTouch(Event::TouchPhase phase, int id, const Vec2&
         }
     }
     touch->release();
+}
+
+// --- keys and the wheel -----------------------------------------------------------------------
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerKeyboard* listener, Node* node) {
+    if (!listener || !node) {
+        log("INPUT: keyboard listener without a listener or a node");
+        return;
+    }
+    if (listener->registered_) {
+        log("INPUT: a listener can be registered only once");
+        return;
+    }
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = node;
+    (keyDispatching_ ? keyAdded_ : keyEntries_).push_back({listener, node, false});
+}
+
+void EventDispatcher::removeEventListener(EventListenerKeyboard* listener) {
+    if (!listener || !listener->registered_) return;
+    for (auto* list : {&keyEntries_, &keyAdded_}) {
+        for (KeyEntry& entry : *list) {
+            if (entry.listener == listener) entry.removed = true;
+        }
+    }
+    listener->registered_ = false;
+    listener->node_ = nullptr;
+    if (!keyDispatching_) releaseRemovedKeyboardListeners();
+}
+
+void EventDispatcher::releaseRemovedKeyboardListeners() {
+    for (auto* list : {&keyEntries_, &keyAdded_}) {
+        auto keep = std::stable_partition(list->begin(), list->end(), [](const KeyEntry& e) { return !e.removed; });
+        for (auto it = keep; it != list->end(); ++it) it->listener->release();
+        list->erase(keep, list->end());
+    }
+}
+
+bool EventDispatcher::dispatchKey(KeyCode key) {
+    return dispatchToKeyboardListeners(
+        [key](EventListenerKeyboard* listener) { return listener->onKeyPressed && listener->onKeyPressed(key); });
+}
+
+bool EventDispatcher::dispatchMouseScroll(float notches) {
+    return dispatchToKeyboardListeners([notches](EventListenerKeyboard* listener) {
+        return listener->onMouseScroll && listener->onMouseScroll(notches);
+    });
+}
+
+bool EventDispatcher::dispatchToKeyboardListeners(const std::function<bool(EventListenerKeyboard*)>& deliver) {
+    if (dispatching_ || keyDispatching_) {
+        log("INPUT: a key sent from inside an input handler is dropped");
+        return false;
+    }
+    if (!enabled_ || keyEntries_.empty()) return false;
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return false;
+
+    drawOrder_.clear();
+    uint32_t visitIndex = 0;
+    collectDrawOrder(scene, visitIndex);
+    std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.globalZ != b.globalZ) return a.globalZ < b.globalZ;
+        return a.visitIndex < b.visitIndex;
+    });
+
+    ++keyDispatching_;
+    bool handled = false;
+    // Topmost first. A handler may remove nodes: an entry's node is only touched while the entry
+    // is still registered, which a node's clean-up ends.
+    for (auto rank = drawOrder_.rbegin(); rank != drawOrder_.rend() && !handled; ++rank) {
+        for (size_t i = 0; i < keyEntries_.size() && !handled; ++i) {
+            KeyEntry& entry = keyEntries_[i];
+            if (entry.node != rank->node || entry.removed || !entry.listener->enabled_) continue;
+            if (!entry.node->isRunning() || entry.node->isPaused()) continue;
+            RetainForCall keepNode(entry.node);
+            RetainForCall keepListener(entry.listener);
+            handled = deliver(entry.listener);
+        }
+    }
+    --keyDispatching_;
+    for (KeyEntry& entry : keyAdded_) keyEntries_.push_back(entry);
+    keyAdded_.clear();
+    releaseRemovedKeyboardListeners();
+    return handled;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Delivers touches to one-by-one listeners. Order: fixed priorities below 0 (lowest first), then
 // scene-graph listeners topmost first (reverse drawing order, global z counted), then fixed
-// priorities above 0. Touches are queued and delivered at the start of the next frame.
+// priorities above 0. Touches are queued and delivered at the start of the next frame. Keys and the
+// wheel (desktop only) go at once to the keyboard listeners, topmost first, until one handles them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "engine/base/geometry.h"
 #include "engine/input/event.h"
+#include "engine/input/event_listener_keyboard.h"
 
 namespace engine {
 
@@ -31,6 +33,7 @@ public:
     void addEventListenerWithFixedPriority(EventListenerTouchOneByOne* listener, int priority);
     // Safe from inside a handler: the listener gets nothing more.
     void removeEventListener(EventListenerTouchOneByOne* listener);
+    // Also removes the node's keyboard listeners.
     void removeEventListenersForTarget(Node* node);
     void removeAllEventListeners();
     bool hasListenersForTarget(const Node* node) const;
@@ -57,6 +60,13 @@ public:
     // Immediate delivery (the queue uses it).
     void dispatchTouch(Event::TouchPhase phase, int id, const Vec2& location);
 
+    // Keyboard listeners: tied to a running node like scene-graph touch listeners, retained until
+    // removed. Delivery is immediate, on the frame-loop thread; true when a listener handled it.
+    void addEventListenerWithSceneGraphPriority(EventListenerKeyboard* listener, Node* node);
+    void removeEventListener(EventListenerKeyboard* listener);
+    bool dispatchKey(KeyCode key);
+    bool dispatchMouseScroll(float notches);
+
 private:
     // Node is null and priority non-zero for a fixed-priority listener.
     void registerListener(EventListenerTouchOneByOne* listener, Node* node, int priority);
@@ -79,6 +89,8 @@ private:
     void collectDrawOrder(Node* node, uint32_t& visitIndex);
     bool isDeliverable(const Entry& entry) const;
     void releaseRemoved();
+    bool dispatchToKeyboardListeners(const std::function<bool(EventListenerKeyboard*)>& deliver);
+    void releaseRemovedKeyboardListeners();
 
     std::vector<Entry> entries_;
     std::vector<Entry> added_;  // registered while dispatching; joined afterwards
@@ -90,6 +102,15 @@ private:
     Touch* spareTouch_ = nullptr;  // an ended touch no handler kept, reused by the next one (no allocation per tap)
 
     DeliveryObserver deliveryObserver_;
+    struct KeyEntry {
+        EventListenerKeyboard* listener;
+        Node* node;
+        bool removed;
+    };
+    std::vector<KeyEntry> keyEntries_;
+    std::vector<KeyEntry> keyAdded_;  // registered while delivering a key; joined afterwards
+    int keyDispatching_ = 0;
+
     std::mutex queueMutex_;
     std::vector<QueuedTouch> queue_;
     std::vector<QueuedTouch> delivering_;

@@ -159,6 +159,40 @@ sqlite3* rewrite(const std::string& path, sqlite3* db, const Rows& rows) {
     return open(path, reread);
 }
 
+// A store this process cannot write (a read-only directory or file) is still read: the values are
+// the player's. SQLite's read-only mode needs a shared-memory file beside a WAL store; where none
+// can be made, the file is read as immutable, which nothing can change while we run anyway.
+sqlite3* openReadOnly(const std::string& path, Rows& rows) {
+    rows.clear();
+    std::string uri = "file:";
+    for (char ch : path) {
+        if (ch == '?' || ch == '#' || ch == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
+            uri += escaped;
+        } else {
+            uri += ch;
+        }
+    }
+    std::string why;
+    for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2((uri + mode).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        bool hasTable = false;
+        Outcome outcome = rc == SQLITE_OK ? tableExists(db, hasTable, why) : Outcome::Failed;
+        if (rc != SQLITE_OK) why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
+        if (outcome == Outcome::Ok) {
+            log("STORE: %s cannot be written; its values are read, but nothing will be saved", path.c_str());
+            return db;
+        }
+        rows.clear();
+        sqlite3_close(db);
+    }
+    log("STORE: cannot read %s (%s); nothing will be saved", path.c_str(), oneLine(why).c_str());
+    return nullptr;
+}
+
 bool commit(sqlite3* db, const Changes& changes, std::string& error, bool* damaged) {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;

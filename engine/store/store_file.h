@@ -22,6 +22,10 @@ using Changes = std::map<std::string, std::optional<std::string>>;
 // taken). Returns null, with rows empty, when no usable file could be had; one log line says why.
 sqlite3* open(const std::string& path, Rows& rows);
 
+// Opens an existing store that cannot be written, for reading only, and reads its rows; one log
+// line says nothing will be saved. Null, with rows empty, when it cannot be read either.
+sqlite3* openReadOnly(const std::string& path, Rows& rows);
+
 // Applies the changes in one transaction; on failure rolls back and puts the reason in error, and
 // sets *damaged when the reason is damage in the file.
 bool commit(sqlite3* db, const Changes& changes, std::string& error, bool* damaged = nullptr);

@@ -1,6 +1,8 @@
 // UserDefault: the in-memory view of the store, its write-through to the file, and the process-wide instance.
 #include "engine/store/user_default.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "engine/base/log.h"
@@ -56,13 +58,38 @@ void UserDefault::reset() {
     instanceSlot().reset();
 }
 
-UserDefault::UserDefault(const std::string& path) : path_(path) { db_ = store_file::open(path_, values_); }
+namespace {
+
+// An existing file this process cannot change, or one in a directory where SQLite cannot keep its
+// journal, is opened for reading only.
+bool cannotWrite(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0) return false;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return access(path.c_str(), W_OK) != 0 || access(dir.c_str(), W_OK | X_OK) != 0;
+}
+
+}  // namespace
+
+UserDefault::UserDefault(const std::string& path) : path_(path) {
+    if (cannotWrite(path_)) {
+        db_ = store_file::openReadOnly(path_, values_);
+        readOnly_ = true;
+    } else {
+        db_ = store_file::open(path_, values_);
+    }
+}
 
 UserDefault::~UserDefault() { store_file::close(db_); }
 
 bool UserDefault::isPersistent() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return db_ != nullptr;
+    return db_ != nullptr && !readOnly_;
+}
+
+bool UserDefault::isReadOnly() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readOnly_;
 }
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& def) {
@@ -108,8 +135,8 @@ void UserDefault::flush() {
 
 bool UserDefault::commitPending() {
     if (pending_.empty()) return true;
-    if (!db_) {
-        // Memory-only store: nothing can be made durable, so keeping the changes would only grow.
+    if (!db_ || readOnly_) {
+        // Memory-only or read-only store: nothing can be made durable, so keeping the changes would only grow.
         pending_.clear();
         return false;
     }

@@ -14,8 +14,8 @@ namespace engine {
 class UserDefault {
 public:
     // Opens the store file on first use. A damaged file is moved aside and the store starts with the
-    // rows that could still be read;
-    // a file that cannot be opened at all leaves the store working in memory only.
+    // rows that could still be read; a file that cannot be opened at all leaves the store working in
+    // memory only; one that cannot be written (a read-only directory) is read, and changes stay in memory.
     static UserDefault* getInstance();
 
     // The file used by the next open ("UserDefault.sqlite" in FileUtils' writable directory by
@@ -36,8 +36,10 @@ public:
     // Writes whatever an earlier failure left unwritten; the point where callers want their data safe.
     void flush();
 
-    // False when the file could not be used and values live in memory only.
+    // False when the file could not be used and values live in memory only, or when it is read only.
     bool isPersistent() const;
+    // The file exists but cannot be written: its values were read, changes stay in memory.
+    bool isReadOnly() const;
 
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
@@ -46,7 +48,8 @@ public:
 private:
     explicit UserDefault(const std::string& path);
     bool commitPending();
-    bool failing_ = false;  // the last write failed and was logged
+    bool failing_ = false;   // the last write failed and was logged
+    bool readOnly_ = false;  // opened for reading only
 
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;

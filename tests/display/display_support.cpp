@@ -19,6 +19,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/platform/headless/headless_glview.h"
 #include "engine/res/image.h"
 
 namespace display_test {
@@ -150,8 +151,19 @@ Viewport Viewport::noBorder(int frameWidth, int frameHeight, float designWidth, 
     return v;
 }
 
+Viewport Viewport::desktop(int pictureWidth, int pictureHeight) {
+    engine::Size layout = engine::FrameShape::layoutFor(engine::Size(float(pictureWidth), float(pictureHeight)));
+    Viewport v = noBorder(int(layout.width), int(layout.height));
+    // As the renderer places its viewport: whole pixels, GL's y from the bottom.
+    v.offsetX = int(std::lround((pictureWidth - layout.width) / 2));
+    int fromBottom = int(std::lround((pictureHeight - layout.height) / 2));
+    v.offsetTop = pictureHeight - fromBottom - int(layout.height);
+    return v;
+}
+
 engine::Vec2 Viewport::toPixel(const engine::Vec2& design) const {
-    return engine::Vec2((design.x - origin.x) * scale, frameHeight - (design.y - origin.y) * scale);
+    return engine::Vec2(offsetX + (design.x - origin.x) * scale,
+                        offsetTop + frameHeight - (design.y - origin.y) * scale);
 }
 
 engine::Vec2 ModelNode::worldPosition() const { return world.apply(engine::Vec2(anchorX * width, anchorY * height)); }
@@ -359,6 +371,11 @@ PictureCheck checkPictureOnScreen(const Picture& screenshot, const Viewport& vie
             engine::Vec2 pixel = viewport.toPixel(design);
             int px = static_cast<int>(std::floor(pixel.x)), py = static_cast<int>(std::floor(pixel.y));
             if (px < 1 || py < 1 || px >= screenshot.width - 1 || py >= screenshot.height - 1) continue;
+            // Outside the game's picture, in the bars.
+            if (px < viewport.offsetX + 1 || px >= viewport.offsetX + viewport.frameWidth - 1 ||
+                py < viewport.offsetTop + 1 || py >= viewport.offsetTop + viewport.frameHeight - 1) {
+                continue;
+            }
             Rgb texel = picture.at(tx, ty);
             Rgb expected{texel.r * node.color.r / 255, texel.g * node.color.g / 255, texel.b * node.color.b / 255};
             Rgb got = screenshot.at(px, py);

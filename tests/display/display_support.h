@@ -53,11 +53,15 @@ bool commandExists(const std::string& name);
 // The design-to-frame mapping of the game's 640 x 1136 no-border design on a frame, computed here
 // on its own so the tests do not trust the engine's numbers.
 struct Viewport {
-    int frameWidth = 0, frameHeight = 0;
+    int frameWidth = 0, frameHeight = 0;  // the frame the game is laid out for
+    int offsetX = 0, offsetTop = 0;       // where that frame sits in the picture (bars around it)
     float scale = 1;
     engine::Vec2 origin;  // visible origin, design points
     engine::Size size;    // visible size, design points
     static Viewport noBorder(int frameWidth, int frameHeight, float designWidth = 640, float designHeight = 1136);
+    // The desktop's rule (window and headless alike): the game laid out in the nearest allowed
+    // shape, centred in the picture with bars.
+    static Viewport desktop(int pictureWidth, int pictureHeight);
     engine::Vec2 centre() const { return engine::Vec2(origin.x + size.width / 2, origin.y + size.height / 2); }
     // Design point to frame pixel (x right, y down from the top-left).
     engine::Vec2 toPixel(const engine::Vec2& design) const;

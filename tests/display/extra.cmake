@@ -15,11 +15,11 @@ if(TARGET wh_engine_desktop AND TARGET wallhoppers)
   file(GLOB DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${DISPLAY_DIR}/*_test.cpp)
   list(REMOVE_ITEM DISPLAY_TEST_SOURCES ${DISPLAY_DIR}/window_test.cpp)
   wh_display_test_executable(display_tests ${DISPLAY_TEST_SOURCES})
-  gtest_discover_tests(display_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS display TIMEOUT 180)
+  gtest_discover_tests(display_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS display TIMEOUT 180)
 
   # Two xvfb-run -a started at once can pick the same display number: one server at a time.
   wh_display_test_executable(display_window_tests ${DISPLAY_DIR}/window_test.cpp)
-  gtest_discover_tests(display_window_tests DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(display_window_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES LABELS display TIMEOUT 180 RESOURCE_LOCK xvfb)
 
   # Replaces the global operator new, so it gets an executable of its own.
@@ -27,6 +27,6 @@ if(TARGET wh_engine_desktop AND TARGET wallhoppers)
     add_executable(display_alloc_tests ${DISPLAY_DIR}/gl_frame_allocation_check.cpp ${CMAKE_SOURCE_DIR}/tests/alloc/counting_new.cpp)
     target_include_directories(display_alloc_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(display_alloc_tests PRIVATE wh_engine_desktop GTest::gtest_main wallhoppers_warnings)
-    gtest_discover_tests(display_alloc_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS display)
+    gtest_discover_tests(display_alloc_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS display)
   endif()
 endif()

@@ -56,7 +56,7 @@ struct Shot {
     }
     std::string error;
     if (!loadDump(dir.file("dump.jsonl"), frames, &shot->model, &error)) return ::testing::AssertionFailure() << error;
-    shot->viewport = Viewport::noBorder(w, h);
+    shot->viewport = Viewport::desktop(w, h);
     return ::testing::AssertionSuccess();
 }
 

@@ -1,12 +1,18 @@
 // SDL events as the game sees them: touches in design points through the no-border mapping, the
-// keyboard's tap at the visible centre, and the window requests.
+// keyboard's tap at the visible centre, the keys and the wheel for the screens, and the window
+// requests.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/base/ref.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/event_listener_keyboard.h"
 #include "engine/platform/desktop/sdl_input.h"
 #include "engine/platform/headless/headless_glview.h"
+#include "engine/scene/director.h"
+#include "engine/scene/scene.h"
 
 namespace display_test {
 namespace {
@@ -149,7 +155,6 @@ TEST_F(SdlInputTest, WindowEventsBecomeRequests) {
     for (const Case& c :
          {Case{"quit", quit, InputResult::Request::Quit},
           Case{"close", windowEvent(SDL_WINDOWEVENT_CLOSE), InputResult::Request::Quit},
-          Case{"escape", key(SDLK_ESCAPE), InputResult::Request::Quit},
           Case{"F11", key(SDLK_F11), InputResult::Request::ToggleFullscreen},
           Case{"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), InputResult::Request::FocusLost},
           Case{"focus gained", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), InputResult::Request::FocusGained},
@@ -163,6 +168,69 @@ TEST_F(SdlInputTest, WindowEventsBecomeRequests) {
     EXPECT_EQ(resized.request, InputResult::Request::Resized);
     EXPECT_EQ(resized.width, 800);
     EXPECT_EQ(resized.height, 450);
+}
+
+TEST_F(SdlInputTest, ArrowsEnterEscapeAndTheWheelGoToTheKeyboardListeners) {
+    using engine::KeyCode;
+    struct Case {
+        SDL_Keycode code;
+        KeyCode key;
+    };
+    for (Case c :
+         {Case{SDLK_LEFT, KeyCode::LEFT_ARROW}, Case{SDLK_RIGHT, KeyCode::RIGHT_ARROW},
+          Case{SDLK_RETURN, KeyCode::ENTER}, Case{SDLK_KP_ENTER, KeyCode::ENTER}, Case{SDLK_ESCAPE, KeyCode::ESCAPE}}) {
+        SCOPED_TRACE(SDL_GetKeyName(c.code));
+        InputResult result = feed(key(c.code));
+        EXPECT_TRUE(result.hasKey);
+        EXPECT_EQ(result.key, c.key);
+        EXPECT_EQ(result.request, InputResult::Request::None) << "Escape is the screens' first";
+        EXPECT_EQ(result.touchCount, 0);
+        EXPECT_FALSE(feed(key(c.code, true)).hasKey) << "key repeat";
+    }
+    EXPECT_FALSE(feed(key(SDLK_a)).hasKey);
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    EXPECT_FLOAT_EQ(feed(wheel).scroll, -2);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    EXPECT_FLOAT_EQ(feed(wheel).scroll, 2) << "natural scrolling still means the same way";
+}
+
+// Escape closes the window unless a screen's listener takes it.
+TEST_F(SdlInputTest, OnlyAnEscapeNoListenerHandlesClosesTheWindow) {
+    using engine::KeyCode;
+    engine::Director::reset();
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(engine::HeadlessGLView::create("keys", engine::Rect(0, 0, 600, 900)));
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop(1.0f / 60);
+    engine::EventDispatcher& dispatcher = *director->getEventDispatcher();
+
+    InputResult escape = feed(key(SDLK_ESCAPE));
+    InputResult right = feed(key(SDLK_RIGHT));
+    EXPECT_TRUE(engine::desktop::deliverKeys(escape, dispatcher));
+    EXPECT_FALSE(engine::desktop::deliverKeys(right, dispatcher));
+
+    std::vector<std::string> heard;
+    auto* shop = engine::EventListenerKeyboard::create();
+    shop->onKeyPressed = [&](KeyCode code) {
+        heard.push_back(code == KeyCode::ESCAPE ? "escape" : "other");
+        return true;
+    };
+    shop->onMouseScroll = [&](float notches) {
+        heard.push_back("wheel " + std::to_string(static_cast<int>(notches)));
+        return true;
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(shop, scene);
+    EXPECT_FALSE(engine::desktop::deliverKeys(escape, dispatcher));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    EXPECT_FALSE(engine::desktop::deliverKeys(feed(wheel), dispatcher));
+    EXPECT_EQ(heard, (std::vector<std::string>{"escape", "wheel 1"}));
+    engine::Director::reset();
 }
 
 TEST_F(SdlInputTest, LosingFocusCancelsWhatIsHeld) {

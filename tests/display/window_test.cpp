@@ -18,20 +18,10 @@ struct WindowCase {
     const char* label;
     std::vector<std::string> extraArgs;
     int expectWidth, expectHeight;
-    int gameWidth = 0;  // the width the game is laid out for, when the window is wider than 2:3
+    // The game's picture inside the window, when the window's shape is outside 2:3 to 640:1136.
+    int gameWidth = 0, gameHeight = 0;
+    const char* screen = "1280x1200";
 };
-
-// The columns [x, x + width) of a picture.
-Picture columns(const Picture& picture, int x, int width) {
-    Picture part;
-    part.width = width;
-    part.height = picture.height;
-    for (int row = 0; row < picture.height; ++row) {
-        auto begin = picture.pixels.begin() + (size_t(row) * picture.width + x) * 4;
-        part.pixels.insert(part.pixels.end(), begin, begin + size_t(width) * 4);
-    }
-    return part;
-}
 
 class RealWindow : public ::testing::TestWithParam<WindowCase> {};
 
@@ -39,9 +29,22 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
     ASSERT_TRUE(commandExists("xvfb-run")) << "xvfb-run is missing: install xvfb and xauth (scripts/setup)";
     const WindowCase& c = GetParam();
     TempDir dir;
-    std::vector<std::string> args = {"xvfb-run", "-a",     "-s",           "-screen 0 1280x1200x24", kExe,
-                                     "--frames", "120",    "--data-dir",   dir.file("data"),         "--resources",
-                                     kResources, "--mute", "--screenshot", dir.file("window.png"),   "--stats"};
+    std::string screen = std::string("-screen 0 ") + c.screen + "x24";
+    std::vector<std::string> args = {"xvfb-run",
+                                     "-a",
+                                     "-s",
+                                     screen,
+                                     kExe,
+                                     "--frames",
+                                     "120",
+                                     "--data-dir",
+                                     dir.file("data"),
+                                     "--resources",
+                                     kResources,
+                                     "--mute",
+                                     "--screenshot",
+                                     dir.file("window.png"),
+                                     "--stats"};
     args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
     ProcessResult run = runProcess(args, false, 120);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -56,26 +59,32 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
     ASSERT_TRUE(window.load(dir.file("window.png")));
     ASSERT_EQ(window.width, c.expectWidth);
     ASSERT_EQ(window.height, c.expectHeight);
-    // A landscape window shows the portrait game in the middle, black bars beside it.
-    int gameWidth = c.gameWidth > 0 ? c.gameWidth : window.width;
-    int bar = (window.width - gameWidth) / 2;
-    for (int y = 0; bar > 0 && y < window.height; y += 50) {
-        for (int x : {0, bar - 2, window.width - bar + 1, window.width - 1}) {
+    // A window wider than 2:3 shows the game in the middle with black bars beside it, one narrower
+    // than the design with bars above and below.
+    Viewport viewport = Viewport::desktop(window.width, window.height);
+    EXPECT_EQ(viewport.frameWidth, c.gameWidth > 0 ? c.gameWidth : window.width);
+    EXPECT_EQ(viewport.frameHeight, c.gameHeight > 0 ? c.gameHeight : window.height);
+    int barX = viewport.offsetX, barY = viewport.offsetTop;
+    for (int y = 0; barX > 0 && y < window.height; y += 50) {
+        for (int x : {0, barX - 2, window.width - barX + 1, window.width - 1}) {
             EXPECT_EQ(distance(window.at(x, y), Rgb{0, 0, 0}), 0) << "bar pixel " << x << "," << y;
         }
     }
-    Picture shot = bar > 0 ? columns(window, bar, gameWidth) : window;
+    for (int x = 0; barY > 0 && x < window.width; x += 50) {
+        for (int y : {0, barY - 2, window.height - barY + 1, window.height - 1}) {
+            EXPECT_EQ(distance(window.at(x, y), Rgb{0, 0, 0}), 0) << "bar pixel " << x << "," << y;
+        }
+    }
     // At step 120 the splash picture is still alone at the visible centre.
     Picture splash;
     ASSERT_TRUE(splash.load(std::string(kResources) + "/res/zuno.png"));
-    Viewport viewport = Viewport::noBorder(shot.width, shot.height);
     ModelNode node;
     node.width = float(splash.width);
     node.height = float(splash.height);
     node.world.tx = viewport.centre().x - node.width / 2;
     node.world.ty = viewport.centre().y - node.height / 2;
     SceneModel nothingAbove;
-    PictureCheck check = checkPictureOnScreen(shot, viewport, nothingAbove, node, splash);
+    PictureCheck check = checkPictureOnScreen(window, viewport, nothingAbove, node, splash);
     EXPECT_GE(check.sampled, 20);
     EXPECT_EQ(check.mismatched, 0) << check.firstMismatch;
 }
@@ -83,7 +92,11 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,
                          ::testing::Values(WindowCase{"firstStart", {}, 600, 900},
                                            WindowCase{"sizeGiven", {"--window", "480x800"}, 480, 800},
-                                           WindowCase{"landscape", {"--window", "1200x600"}, 1200, 600, 400}),
+                                           WindowCase{"landscape", {"--window", "1200x600"}, 1200, 600, 400},
+                                           WindowCase{"narrow", {"--window", "400x900"}, 400, 900, 400, 710},
+                                           // The first window fits a small screen's usable area
+                                           // (less room for the title bar), keeping 2:3.
+                                           WindowCase{"smallScreen", {}, 485, 728, 0, 0, "1366x768"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -6,6 +6,10 @@ FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 SIZE = 30          # em size in pixels; "EXPLORATION MODE" at scale 1.5 fits the 640-point width
 STROKE = 1         # extra weight: rounds the corners and reads well when scaled down
 PAD = 2            # transparent border around each glyph cell
+# Digits carry this much more transparent cell on their right: a number anchored at its right end
+# (the coin totals, whose flower icon sits just right of that end) keeps its ink clear of what
+# follows, while the pen, and so the spacing between digits, stays as it is.
+DIGIT_TRAIL = 15
 PAGE_W = 512
 NAME = "font_1_1"
 
@@ -33,7 +37,7 @@ def generate(out):
         # crop on whole output pixels measured from the origin, with PAD pixels around the ink
         px0 = (ink[0] - org) // ss - PAD
         py0 = (ink[1] - org) // ss - PAD
-        px1 = -((org - ink[2]) // ss) + PAD
+        px1 = -((org - ink[2]) // ss) + PAD + (DIGIT_TRAIL if ch.isdigit() else 0)
         py1 = -((org - ink[3]) // ss) + PAD
         cell = big.crop((org + px0 * ss, org + py0 * ss, org + px1 * ss, org + py1 * ss))
         mask = cell.resize((px1 - px0, py1 - py0), Image.LANCZOS)

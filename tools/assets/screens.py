@@ -188,16 +188,30 @@ def rate_close():
 
 
 def light_beam():
-    """light3.png, 300 x 500: the ready page's lantern beam falling onto the bird."""
+    """light3.png, 300 x 500: the ready page's lantern beam falling onto the bird. The beam fades
+    out before every border of the picture, so it has no hard edge wherever it is drawn."""
     w, h = 300, 500
     c = Canvas(w, h)
     mask = Image.new("L", c.img.size, 0)
     from PIL import ImageDraw
-    ImageDraw.Draw(mask).polygon(c.pts([(110, 0), (190, 0), (290, h), (10, h)]), fill=255)
+    # Inset from the sides by more than the blur reaches.
+    ImageDraw.Draw(mask).polygon(c.pts([(115, 0), (185, 0), (255, h), (45, h)]), fill=255)
     mask = mask.filter(ImageFilter.GaussianBlur(14 * SS))
     grad = Image.linear_gradient("L").resize(mask.size).point(lambda v: int(50 + 110 * v / 255))
     from PIL import ImageChops
     alpha = ImageChops.multiply(mask, grad)
+
+    # Top and bottom: a smooth fall to nothing over the first 18 % and the last 22 % of the height.
+    def smooth(t):
+        t = min(1.0, max(0.0, t))
+        return t * t * (3 - 2 * t)
+
+    rows = mask.size[1]
+    column = [int(round(255 * smooth(y / (0.18 * rows)) * smooth((rows - 1 - y) / (0.22 * rows))))
+              for y in range(rows)]
+    envelope = Image.new("L", (1, rows))
+    envelope.putdata(column)
+    alpha = ImageChops.multiply(alpha, envelope.resize(mask.size))
     layer = Image.new("RGBA", mask.size, (255, 236, 160, 255))
     layer.putalpha(alpha)
     c.img = layer

@@ -64,6 +64,9 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
         width = 600;
         height = 900;
     }
+    // The first window fits the screen's usable area, keeping its shape; a size given on the
+    // command line is taken as it stands.
+    if (options.width <= 0 || options.height <= 0) fitToDisplay(0, &width, &height);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -96,8 +99,21 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
 void SdlGLView::layOutFor(int windowWidth, int windowHeight) {
     float w = float(windowWidth), h = float(windowHeight);
     if (w <= 0 || h <= 0) return;
-    GLView::setFrameSize(std::min(w, h * kMaxAspect), h);
+    Size layout = FrameShape::layoutFor(Size(w, h));
+    GLView::setFrameSize(layout.width, layout.height);
     setPresentationSize(w, h);
+}
+
+void SdlGLView::fitToDisplay(int display, int* width, int* height) {
+    SDL_Rect usable;
+    if (display < 0) display = 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    // Room for the window's frame and title bar, which the usable area does not leave.
+    int roomW = usable.w - kDecorationAllowance, roomH = usable.h - kDecorationAllowance;
+    if (roomW < 16 || roomH < 16) return;
+    double scale = std::min({1.0, double(roomW) / *width, double(roomH) / *height});
+    *width = std::max(16, int(*width * scale));
+    *height = std::max(16, int(*height * scale));
 }
 
 SdlGLView::~SdlGLView() {
@@ -109,7 +125,12 @@ SdlGLView::~SdlGLView() {
 void SdlGLView::setFrameSize(float width, float height) {
     if (window_) {
         if (!fullscreen_ && !fixedSize_ && width >= 1 && height >= 1) {
-            SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+            int w = static_cast<int>(width), h = static_cast<int>(height);
+            fitToDisplay(SDL_GetWindowDisplayIndex(window_), &w, &h);
+            SDL_SetWindowSize(window_, w, h);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            width = float(w);
+            height = float(h);
         } else {
             // In full screen the screen decides, and a size given on the command line wins over
             // the launch's; keep the mapping on what is really shown.
@@ -163,6 +184,9 @@ void SdlGLView::apply(const InputResult& result) {
                 dispatcher->queueTouchCancelled(touch.id, touch.location);
                 break;
         }
+    }
+    if (dispatcher ? deliverKeys(result, *dispatcher) : result.hasKey && result.key == KeyCode::ESCAPE) {
+        closeRequested_ = true;
     }
     switch (result.request) {
         case InputResult::Request::None:

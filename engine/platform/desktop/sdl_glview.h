@@ -1,9 +1,9 @@
 // The desktop display: an SDL2 window with a GL ES 2.0 context (8-bit stencil for the clipping
 // masks), resizable, full screen on request or with F11. Its events become engine touches and
-// window requests. The game is laid out once, for the window it opens with but at most 2:3 wide
-// (the first window's shape), so a landscape screen does not crop a portrait game to a strip;
-// later resizes and full screen scale that picture to fit, with bars, since scenes place their
-// nodes when they are built.
+// window requests. The first window fits the screen's usable area and is centred. The game is laid
+// out once, for the window it opens with in the nearest shape FrameShape allows (headless runs use
+// the same rule); later resizes and full screen scale that picture to fit, with bars, since scenes
+// place their nodes when they are built.
 #pragma once
 
 #include <functional>
@@ -39,8 +39,6 @@ public:
     // Resizes the window and lays the game out for it; in full screen, or when WindowOptions fixed
     // the size, lays out for what the window really shows.
     void setFrameSize(float width, float height) override;
-    // The widest frame the game is laid out for, as width / height.
-    static constexpr float kMaxAspect = 2.0f / 3.0f;
     bool isOpenGLReady() override { return context_ != nullptr; }
     void swapBuffers() override;
     bool windowShouldClose() override { return closeRequested_; }
@@ -63,8 +61,12 @@ private:
     SdlGLView() = default;
     bool init(const std::string& title, const Rect& frame, const WindowOptions& options);
     void apply(const InputResult& result);
-    // Lays the game out for a window of this size (clamped to kMaxAspect) shown at this size.
+    // Lays the game out for a window of this size (in the shape FrameShape allows) shown at this size.
     void layOutFor(int windowWidth, int windowHeight);
+    // Scales a window size down, keeping its shape, to fit the usable area of a display.
+    static void fitToDisplay(int display, int* width, int* height);
+    // Pixels left for the window manager's frame and title bar around the usable area.
+    static constexpr int kDecorationAllowance = 40;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext

@@ -1,6 +1,7 @@
 // SDL event translation.
 #include "engine/platform/desktop/sdl_input.h"
 
+#include "engine/input/event_dispatcher.h"
 #include "engine/scene/glview.h"
 
 namespace engine {
@@ -18,6 +19,13 @@ Vec2 visibleCentre(const GLView& view) {
 void InputResult::add(Event::TouchPhase phase, int id, const Vec2& location) {
     if (touchCount >= kMaxTouches) return;
     touches[touchCount++] = TouchInput{phase, id, location};
+}
+
+bool deliverKeys(const InputResult& result, EventDispatcher& dispatcher) {
+    if (result.scroll != 0) dispatcher.dispatchMouseScroll(result.scroll);
+    if (!result.hasKey) return false;
+    bool handled = dispatcher.dispatchKey(result.key);
+    return !handled && result.key == KeyCode::ESCAPE;
 }
 
 int SdlInput::fingerSlot(SDL_FingerID finger, bool add) {
@@ -83,7 +91,21 @@ InputResult SdlInput::handle(const SDL_Event& event, const GLView& view, int win
                     break;
                 }
                 case SDLK_ESCAPE:
-                    result.request = InputResult::Request::Quit;
+                    result.hasKey = true;
+                    result.key = KeyCode::ESCAPE;
+                    break;
+                case SDLK_LEFT:
+                    result.hasKey = true;
+                    result.key = KeyCode::LEFT_ARROW;
+                    break;
+                case SDLK_RIGHT:
+                    result.hasKey = true;
+                    result.key = KeyCode::RIGHT_ARROW;
+                    break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    result.hasKey = true;
+                    result.key = KeyCode::ENTER;
                     break;
                 case SDLK_F11:
                     result.request = InputResult::Request::ToggleFullscreen;
@@ -92,6 +114,13 @@ InputResult SdlInput::handle(const SDL_Event& event, const GLView& view, int win
                     break;
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float notches = static_cast<float>(event.wheel.y);
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            result.scroll = notches;
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
             // Touch screens also send synthetic mouse events; the finger events already count.
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;

@@ -1,15 +1,18 @@
 // What SDL's events mean to the game: mouse and fingers become engine touches in design points
-// (through the view's no-border mapping), Space and Up a tap at the visible centre, and the window's
-// own events (close, Escape, F11, focus, resize) requests for the view to carry out.
+// (through the view's no-border mapping), Space and Up a tap at the visible centre, the arrows,
+// Enter, Escape and the wheel keys for the game's keyboard listeners, and the window's own events
+// (close, F11, focus, resize) requests for the view to carry out.
 #pragma once
 
 #include <SDL.h>
 
 #include "engine/base/geometry.h"
 #include "engine/input/event.h"
+#include "engine/input/event_listener_keyboard.h"
 
 namespace engine {
 
+class EventDispatcher;
 class GLView;
 
 namespace desktop {
@@ -29,7 +32,17 @@ struct InputResult {
     int touchCount = 0;
 
     void add(Event::TouchPhase phase, int id, const Vec2& location);
+
+    // A key for the keyboard listeners; an Escape that none of them handles closes the window.
+    bool hasKey = false;
+    KeyCode key = KeyCode::ESCAPE;
+    // Wheel notches, positive away from the user (0: no wheel event).
+    float scroll = 0;
 };
+
+// Hands the result's key and wheel notches to the keyboard listeners. True when the window should
+// close: an Escape that none of them handled (a screen that takes Escape keeps the game open).
+bool deliverKeys(const InputResult& result, EventDispatcher& dispatcher);
 
 class SdlInput {
 public:

@@ -1,7 +1,11 @@
 // --hitboxes: the overlay joins each game layer and draws, at every draw, exactly the shapes the
 // objects test: the bird's 32-point circle and its two points, the bee's disc, the spike's two edges.
+#include <string>
+#include <vector>
+
 #include "classes/obstacles/shaft_fixture.h"
 #include "desktop/hitbox_overlay.h"
+#include "desktop/options.h"
 #include "engine/render/command_list.h"
 #include "engine/scene/line_node.h"
 #include "obstacles/BlockA.h"
@@ -35,6 +39,19 @@ TEST_F(HitboxOverlayTest, TheOverlayDrawsWhatTheObjectsTest) {
     freshScene();
     step();
     EXPECT_NE(game->getChildByName("hitboxes"), nullptr);
+}
+
+TEST_F(HitboxOverlayTest, TheFlagIsTakenInTheWindowAndHeadless) {
+    for (bool headless : {false, true}) {
+        std::vector<std::string> args{"wallhoppers", "--hitboxes"};
+        if (headless) args.push_back("--headless");
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        runner::Options options;
+        std::string error;
+        ASSERT_TRUE(runner::parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error)) << error;
+        EXPECT_TRUE(options.hitboxes);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,32 @@ TEST_F(PowerUpTest, TheDashShootsTheBirdUpForTwoSecondsWithItsTrailPicture) {
     EXPECT_EQ(game->bird->getChildByName("speed"), nullptr);
 }
 
+// In the advance mode the view follows the dashing bird, then scrolls on at its height's pace.
+TEST_F(PowerUpTest, ADashInTheAdvanceModeCarriesTheView) {
+    config->gameMode = 2;
+    game = openReadyGameScene();
+    step(60);
+    game->onClick(game->overlay->getChildByName("mode4")->getChildByName("mode4")->getChildByTag(15));
+    tapCentre();
+    step();
+    ASSERT_TRUE(game->isStarted);
+    config->propBOn = true;  // no spike ends the round on the way up
+    game->setPropA();
+    step();
+    float onScreen = game->bird->getPositionY() + game->getPositionY();
+    for (int i = 0; i < 100; ++i) {
+        config->propBOn = true;
+        step();
+        ASSERT_NEAR(game->bird->getPositionY() + game->getPositionY(), onScreen, 0.05f) << i;
+    }
+    step(25);
+    ASSERT_FALSE(config->propAOn);
+    EXPECT_LT(game->getPositionY(), -5000);
+    float before = game->getPositionY();
+    step();
+    EXPECT_NEAR(game->getPositionY() - before, -280.0f / 60, 0.01f);
+}
+
 TEST_F(PowerUpTest, TheBubbleProtectsForTwoSecondsPlusItsBurst) {
     game->setPropB();
     Node* bubble = game->bird->getChildByName("bubble");
@@ -61,7 +87,7 @@ TEST_F(PowerUpTest, UnderProtectionTouchedObstaclesAreRemovedAndTheRoundGoesOn) 
         if (c.power == 'B') config->propBOn = true;
         putMiddle(BlockA::create(), Vec2(300, 1000));
         putMiddle(BlockA::create(), Vec2(340, 1000));
-        BlockF* spike = put(BlockF::create(false), game->rightWallLayer, Vec2(origin().x + visible().width, 3000));
+        put(BlockF::create(false), game->rightWallLayer, Vec2(origin().x + visible().width, 3000));
         deadlyPointAt(Vec2(320, 1000));
         step();
         EXPECT_EQ(game->middleLayer->getChildrenCount(), 0) << c.power;
@@ -70,7 +96,7 @@ TEST_F(PowerUpTest, UnderProtectionTouchedObstaclesAreRemovedAndTheRoundGoesOn) 
         EXPECT_EQ(played("fail.mp3"), 0);
         deadlyPointAt(Vec2(568, 3004 - 20));  // just under the spike's tip
         step();
-        EXPECT_EQ(spike->getParent(), nullptr);
+        EXPECT_EQ(game->rightWallLayer->getChildrenCount(), 0);
         EXPECT_FALSE(game->isOver);
         // The chaser or the bottom of the screen calls with nothing: nothing happens at all.
         game->onFail(nullptr);

@@ -25,7 +25,7 @@ namespace {
 struct Object {
     std::string type;
     float x, y, sx;
-    bool whole;  // still has its picture "block" (a collected flower has burst)
+    bool whole;  // still has its picture "block" (a collected flower is bursting)
 };
 
 // The three spawn containers are the layer's unnamed plain nodes, in the order the layer adds them.
@@ -197,8 +197,8 @@ protected:
             for (const auto* lane : {&shaft.left, &shaft.right, &shaft.middle}) {
                 for (const Object& o : *lane) {
                     ++seen[o.type];
-                    // Pens stay, and a collected flower rests inert until the scene goes.
-                    if (o.type != "BlockE" && o.whole) {
+                    // Pens stay until the round ends.
+                    if (o.type != "BlockE") {
                         EXPECT_GE(o.y, limit) << o.type << " left behind";
                     }
                 }
@@ -227,6 +227,7 @@ TEST_F(ShaftRoundsTest, SeededRoundsOfEveryModeFillTheShaftAsTheLanesSayAndEmpty
         // A second after the death the middle is empty and every wall piece has slid out by 280.
         step(61);
         Shaft after = readShaft(runner::dumpNode(runningScene()));
+        // Only a flower collected in the last second may still be bursting.
         for (const Object& o : after.middle) EXPECT_TRUE(o.type == "BlockGold" && !o.whole) << o.type;
         Director* director = Director::getInstance();
         float ox = director->getVisibleOrigin().x, width = director->getVisibleSize().width;

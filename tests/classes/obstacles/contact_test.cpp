@@ -197,6 +197,9 @@ TEST_F(ContactTest, ThePenThrowsTheBirdFromAboveItsFootAfterThreeTenthsOfASecond
     }
     EXPECT_NEAR(frames, 21, 1);
     EXPECT_EQ(game->bird->getPosition(), Vec2(324, 1080));
+    // Half of the pen's 0.7 s animation has run.
+    std::string shown = static_cast<Sprite*>(pen->getChildByName("block"))->getPictureName();
+    EXPECT_TRUE(shown == "pen4.png" || shown == "pen5.png") << shown;
     EXPECT_FLOAT_EQ(game->speedY, 2400);
     EXPECT_FLOAT_EQ(game->speedX, 0);
     EXPECT_TRUE(game->isScheduled("moveLogic"));

@@ -64,9 +64,13 @@ TEST_F(PickupTest, CoinValueAndLabelColourFollowTheMode) {
         EXPECT_EQ(game->roundCoins, c.value);
         EXPECT_EQ(flower->getChildByName("block"), nullptr);
         EXPECT_EQ(flower->getChildrenCount(), 4);
-        step(60);
+        flower->retain();
+        step(50);
         EXPECT_EQ(floatingLabel(), nullptr);  // the label lives 0.9 s
         EXPECT_NE(flower->getParent(), nullptr);
+        step(10);  // the burst is over: the flower leaves
+        EXPECT_EQ(flower->getParent(), nullptr);
+        flower->release();
     }
 }
 

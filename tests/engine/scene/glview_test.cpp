@@ -2,6 +2,8 @@
 // and the mapping of frame pixels to design points.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/platform/headless/headless_glview.h"
 #include "engine/scene/glview.h"
 #include "scene_test_env.h"
@@ -48,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Frames, NoBorderPolicy,
                              FrameCase{600, 900, {0, 88}, {640, 960}}, FrameCase{640, 1136, {0, 0}, {640, 1136}},
                              // Slightly narrower: a sliver of width is cropped.
                              FrameCase{1080, 1920, {0.5f, 0}, {639, 1136}},
-                             FrameCase{768, 1024, {0, 141.3333f}, {640, 853.3333f}}));
+                             FrameCase{768, 1024, {0, 141.3333f}, {640, 853.3333f}}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             return std::to_string(int(info.param.frameW)) + "x" +
+                                    std::to_string(int(info.param.frameH));
+                         });
 
 class ResolutionPolicies : public scene_test::EngineTest {};
 
@@ -117,3 +123,26 @@ TEST_F(ResolutionPolicies, TheInstalledFactoryMakesTheViewsUntilRemoved) {
 }
 
 }  // namespace
+
+// The desktop's rule: frames outside 640:1136 to 2:3 are laid out in the largest allowed shape
+// inside them (whole pixels) and presented in the whole frame, with bars; the phone model's view
+// keeps the frame as it is.
+TEST(DesktopFrameShape, LaysOutTheNearestAllowedShapeAndPresentsItInTheWholeFrame) {
+    struct Case {
+        Size frame, layout;
+    } cases[] = {{{600, 900}, {600, 900}}, {{640, 1136}, {640, 1136}}, {{1280, 720}, {480, 720}},
+                 {{720, 800}, {533, 800}}, {{400, 900}, {400, 710}},   {{1080, 2400}, {1080, 1917}},
+                 {{16, 16384}, {16, 28}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frame.width << "x" << c.frame.height);
+        EXPECT_EQ(engine::FrameShape::layoutFor(c.frame), c.layout);
+        engine::HeadlessGLView desktop;
+        desktop.useDesktopShape(true);
+        desktop.setFrameSize(c.frame.width, c.frame.height);
+        EXPECT_EQ(desktop.getFrameSize(), c.layout);
+        EXPECT_EQ(desktop.getPresentationSize(), c.frame);
+        engine::HeadlessGLView phone;
+        phone.setFrameSize(c.frame.width, c.frame.height);
+        EXPECT_EQ(phone.getFrameSize(), c.frame);
+    }
+}

@@ -1,0 +1,240 @@
+// The desktop executable as a player meets it, through real processes: one copy per data
+// directory, a read-only directory, the log file and the console, the rules that pick the data
+// directory, and flags that are refused before the first frame.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "desktop/log_output.h"
+#include "engine/store/user_default.h"
+#include "game_process.h"
+#include "store/ConfigureReader.h"
+
+namespace desktop_test {
+namespace {
+
+GameProcess game(const TempDir& dir, std::vector<std::string> args) {
+    GameProcess process;
+    process.outputDir = dir.path();
+    process.args = {"--headless", "--resources", WALLHOPPERS_RESOURCES_DIR, "--mute", "--seed", "3"};
+    process.args.insert(process.args.end(), args.begin(), args.end());
+    return process;
+}
+
+// True once some process holds the lock on the file (our own try would then fail).
+bool lockIsHeld(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) flock(fd, LOCK_UN);
+    close(fd);
+    return held;
+}
+
+std::string encoded(const std::string& text) {
+    return ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
+    TempDir dir;
+    std::string data = dir.file("data");
+    // The first copy runs until it is told to stop, as a player's window does.
+    GameProcess first = game(dir, {"--data-dir", data});
+    pid_t firstPid = first.start();
+    ASSERT_GT(firstPid, 0);
+    for (int i = 0; i < 500 && !lockIsHeld(data + "/wallhoppers.lock"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(lockIsHeld(data + "/wallhoppers.lock")) << "the first copy never took the lock";
+    std::string logBefore = readFile(data + "/wallhoppers.log");
+
+    TempDir secondOut;
+    GameProcess second = game(secondOut, {"--data-dir", data, "--frames", "30"});
+    EXPECT_EQ(second.run(), 1);
+    std::vector<std::string> said = lines(second.stderrText());
+    ASSERT_EQ(said.size(), 1u) << second.stderrText();
+    EXPECT_NE(said[0].find("is in use by another copy of the game"), std::string::npos) << said[0];
+    EXPECT_EQ(readFile(data + "/wallhoppers.log").substr(0, logBefore.size()), logBefore)
+        << "the second copy touched the first one's log";
+
+    // A run with its own directory is not held up.
+    TempDir otherOut;
+    GameProcess other = game(otherOut, {"--data-dir", otherOut.file("data"), "--frames", "30"});
+    EXPECT_EQ(other.run(), 0) << other.stderrText();
+
+    kill(firstPid, SIGTERM);
+    EXPECT_EQ(GameProcess::wait(firstPid), 0) << "the first copy saves and ends on SIGTERM";
+    GameProcess third = game(secondOut, {"--data-dir", data, "--frames", "30"});
+    EXPECT_EQ(third.run(), 0) << "the lock goes with the copy that held it: " << third.stderrText();
+}
+
+TEST(DataDirectory, AReadOnlyDirectoryIsReadAndTheGameSaysOnceThatNothingWillBeSaved) {
+    TempDir dir;
+    std::string data = dir.file("data");
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    engine::UserDefault::reset();
+    engine::UserDefault::setStorePath(data + "/UserDefault.sqlite");
+    ConfigureReader::setIntForKey(500, "bestCoin1");
+    engine::UserDefault::reset();
+    engine::UserDefault::setStorePath("");
+    ASSERT_EQ(chmod(data.c_str(), 0555), 0);
+
+    // Run as a user who cannot write there (the test may run as root, who can).
+    GameProcess run = game(dir, {"--data-dir", data, "--frames", "60", "--events-file", dir.file("events.jsonl")});
+    run.asNobody = true;
+    ASSERT_EQ(run.run(), 0) << run.stderrText();
+    std::string said = run.stderrText();
+    size_t first = said.find("nothing will be saved");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("nothing will be saved", first + 1), std::string::npos) << "said more than once:\n" << said;
+
+    // On the way out the game writes the best it holds: the stored 500, not a default 0.
+    std::string events = readFile(dir.file("events.jsonl"));
+    std::string bestWrite = "\"key\":\"" + encoded("bestCoin1") + "\",\"value\":\"" + encoded("500") + "\"";
+    EXPECT_NE(events.find(bestWrite), std::string::npos) << events;
+    struct stat info;
+    EXPECT_NE(stat((data + "/wallhoppers.log").c_str(), &info), 0) << "no log file in a read-only directory";
+}
+
+TEST(LogOutput, TheConsoleGetsWarningsTheFileEverythingAndVerboseEverything) {
+    TempDir dir;
+    std::string data = dir.file("data");
+    GameProcess quiet = game(dir, {"--data-dir", data, "--frames", "30", "--events-file", dir.file("events.jsonl")});
+    ASSERT_EQ(quiet.run(), 0);
+    EXPECT_EQ(quiet.stderrText(), "") << "a start without trouble prints nothing";
+    std::string log = readFile(data + "/wallhoppers.log");
+    EXPECT_NE(log.find("no report server is configured"), std::string::npos) << log;
+    EXPECT_NE(readFile(dir.file("events.jsonl")).find("no report server is configured"), std::string::npos)
+        << "the events file still records every log line";
+
+    GameProcess verbose = game(dir, {"--data-dir", data, "--frames", "30", "--verbose"});
+    ASSERT_EQ(verbose.run(), 0);
+    EXPECT_NE(verbose.stderrText().find("no report server is configured"), std::string::npos);
+    EXPECT_EQ(readFile(data + "/wallhoppers.log.1"), log) << "the last run's log is kept as .1";
+
+    // A warning reaches the console: a store file that is not a database is moved aside.
+    ASSERT_EQ(mkdir(dir.file("broken").c_str(), 0755), 0);
+    FILE* junk = std::fopen(dir.file("broken/UserDefault.sqlite").c_str(), "w");
+    ASSERT_NE(junk, nullptr);
+    std::fputs("this is not a database, not at all, and long enough to be looked at by SQLite", junk);
+    std::fclose(junk);
+    GameProcess third = game(dir, {"--data-dir", dir.file("broken"), "--frames", "30"});
+    ASSERT_EQ(third.run(), 0);
+    EXPECT_NE(third.stderrText().find("STORE: "), std::string::npos) << third.stderrText();
+    EXPECT_EQ(third.stderrText().find("device report"), std::string::npos) << third.stderrText();
+}
+
+TEST(LogOutput, WarningsAreTheTaggedLinesOfTheEngineAndTheAssertions) {
+    struct Case {
+        const char* line;
+        bool warning;
+    } cases[] = {{"STORE: cannot open x (disk I/O error); settings kept in memory only", true},
+                 {"AUDIO: no audio device (none); running silent", true},
+                 {"GL2: something", true},
+                 {"Assert failed: fabs(vx2) > 0.00001f (Classes/ConfigureReader)", true},
+                 {"imei=&ptcode=20181107KPZA&phoneType=2&clcode=1002", false},
+                 {"ZunoHelper: device report request finished (code 0)", false},
+                 {"ERROR BUFFER:no HTTP transport in this build", false},
+                 {": empty tag", false},
+                 {"STORE:no space after the tag", false}};
+    for (const Case& c : cases) EXPECT_EQ(runner::LogOutput::isWarning(c.line), c.warning) << c.line;
+}
+
+TEST(DataDirectory, TheDefaultFollowsTheStatedRulesAndNeverGuessesSilently) {
+    TempDir dir;
+    std::string home = dir.file("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::optional<std::string> xdg, home;
+        int exitCode;
+        std::string dataDir;  // where the store must be, when it runs
+        const char* says;     // on the console, "" for nothing
+    } cases[] = {
+        {"absolute XDG_DATA_HOME", dir.file("xdg"), home, 0, dir.file("xdg/wallhoppers"), ""},
+        {"relative XDG_DATA_HOME is ignored", std::string("relative/data"), home, 0, home + "/.local/share/wallhoppers",
+         "XDG_DATA_HOME 'relative/data' is not an absolute path and is ignored"},
+        {"no XDG_DATA_HOME", std::nullopt, home, 0, home + "/.local/share/wallhoppers", ""},
+        {"no HOME either", std::nullopt, std::nullopt, 2, "", "HOME is not set"},
+        {"a relative HOME", std::nullopt, std::string("somewhere"), 2, "", "HOME 'somewhere' is not an absolute path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        GameProcess run = game(out, {"--frames", "10"});
+        run.env["XDG_DATA_HOME"] = c.xdg;
+        run.env["HOME"] = c.home;
+        EXPECT_EQ(run.run(), c.exitCode) << run.stderrText();
+        if (*c.says) {
+            EXPECT_NE(run.stderrText().find(c.says), std::string::npos) << run.stderrText();
+        } else {
+            EXPECT_EQ(run.stderrText(), "");
+        }
+        struct stat info;
+        if (!c.dataDir.empty()) {
+            EXPECT_EQ(stat((c.dataDir + "/UserDefault.sqlite").c_str(), &info), 0) << c.dataDir;
+        }
+        EXPECT_NE(stat((out.path() + "/wallhoppers-data").c_str(), &info), 0) << "no data in the working directory";
+    }
+    TempDir out;
+    GameProcess empty = game(out, {"--data-dir", ""});
+    EXPECT_EQ(empty.run(), 2);
+    EXPECT_NE(empty.stderrText().find("--data-dir wants a directory"), std::string::npos) << empty.stderrText();
+}
+
+TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--window", "16384x16384", "--screenshot", dir.file("big.png")}, 1, "cannot capture a 16384x16384 frame"},
+        {{"--screenshot", dir.file("no/such/dir/shot.png")}, 2, "cannot write the screenshot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args = {"--frames",   "100000",        "--dump-scene",
+                                         "1",          "--dump-file",   dir.file("dump.jsonl"),
+                                         "--data-dir", dir.file("data")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        GameProcess run = game(dir, args);
+        EXPECT_EQ(run.run(), c.exitCode);
+        EXPECT_NE(run.stderrText().find(c.says), std::string::npos) << run.stderrText();
+        EXPECT_EQ(readFile(dir.file("dump.jsonl")), "") << "a frame ran before the refusal";
+    }
+}
+
+// Headless frames are laid out as the window lays them out: a frame outside the allowed shapes
+// gives exactly the scene of the allowed picture inside it (the bars are not part of the game).
+TEST(Layout, AFrameOutsideTheAllowedShapesIsLaidOutAsThePictureInsideIt) {
+    struct Case {
+        const char* frame;
+        const char* picture;
+    } cases[] = {{"1280x720", "480x720"}, {"400x900", "400x710"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        std::string dumps[2];
+        const char* sizes[2] = {c.frame, c.picture};
+        for (int i = 0; i < 2; ++i) {
+            TempDir dir;
+            GameProcess run = game(dir, {"--frames", "400", "--window", sizes[i], "--dump-scene", "400", "--dump-file",
+                                         dir.file("dump.jsonl"), "--data-dir", dir.file("data")});
+            ASSERT_EQ(run.run(), 0) << run.stderrText();
+            dumps[i] = readFile(dir.file("dump.jsonl"));
+        }
+        EXPECT_NE(dumps[0].find("Tap to play"), std::string::npos) << "the title is on screen by step 400";
+        EXPECT_EQ(dumps[0], dumps[1]);
+    }
+}
+
+}  // namespace
+}  // namespace desktop_test
