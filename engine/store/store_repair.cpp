@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -149,6 +150,38 @@ bool writeFresh(const std::string& path, const Rows& rows, std::string& why) {
     return ok;
 }
 
+// A copy of the file whose header fields (other than the page size and counts) are set to the values
+// every store file has: a damaged byte there makes SQLite refuse pages that are intact.
+bool headerRepairedCopy(const std::string& path, const std::string& copy) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    std::string bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0 && bytes.size() < (64u << 20);)
+        bytes.append(buffer, n);
+    std::fclose(in);
+    static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+    if (bytes.size() < 100 || bytes.compare(0, 16, kMagic, 16) != 0) return false;
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    unsigned pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    if (pageSize != 1 && (pageSize < 512 || (pageSize & (pageSize - 1)))) {  // 1 stands for 65536
+        bytes[16] = 0x10;                                                    // 4096, SQLite's default
+        bytes[17] = 0;
+    }
+    bytes[18] = bytes[19] = 1;  // rollback journal: no WAL needed to read it
+    bytes[21] = 64, bytes[22] = 32, bytes[23] = 32;
+    put32(44, 4);  // schema format
+    put32(52, 0);  // no auto-vacuum: the store never uses it
+    put32(56, 1);  // UTF-8
+    put32(64, 0);
+    FILE* out = std::fopen(copy.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && ok;
+}
+
 }  // namespace
 
 bool isDamageCode(int rc) {
@@ -178,6 +211,18 @@ void salvageRows(sqlite3* db, Rows& rows) {
     rows.clear();
     std::map<std::string, std::pair<sqlite3_int64, std::string>> found;
     if (!scan(db, false, found)) scan(db, true, found);
+    // Nothing readable: the header may be what is damaged. Read a copy with a sound header.
+    const char* file = sqlite3_db_filename(db, "main");
+    if (found.empty() && file && *file) {
+        std::string copy = std::string(file) + ".salvage";
+        sqlite3* other = nullptr;
+        if (headerRepairedCopy(file, copy) &&
+            sqlite3_open_v2(copy.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            if (!scan(other, false, found)) scan(other, true, found);
+        }
+        sqlite3_close(other);
+        removeWithSidecars(copy);
+    }
     for (auto& [key, row] : found) rows[key] = row.second;
 }
 

@@ -202,6 +202,7 @@ TEST_F(StoreDamageTest, FilesThatOpenButCannotBeUsedCountAsDamaged) {
     struct Case {
         const char* name;
         void (*damage)(const fs::path&);
+        bool rowsKept;  // the rows are intact; only the header or the schema's shape is wrong
     };
     const Case cases[] = {
         {"unsupported file format",
@@ -209,18 +210,29 @@ TEST_F(StoreDamageTest, FilesThatOpenButCannotBeUsedCountAsDamaged) {
              std::string bytes = readFile(p);
              bytes[47] = 9;  // schema format number beyond any SQLite's
              writeFile(p, bytes);
-         }},
+         },
+         true},
+        {"damaged header fields",
+         [](const fs::path& p) {
+             std::string bytes = readFile(p);
+             bytes[21] = 0;  // the payload fractions SQLite insists on
+             bytes[56] = 7;  // a text encoding that does not exist
+             writeFile(p, bytes);
+         },
+         true},
         {"write version from a newer format",
          [](const fs::path& p) {
              std::string bytes = readFile(p);
              bytes[18] = 3;  // readable, but SQLite refuses to write it
              writeFile(p, bytes);
-         }},
+         },
+         true},
         {"kv without its columns",
          [](const fs::path& p) {
              fs::remove(p);
              rawExec(p, "CREATE TABLE kv(name TEXT, data BLOB); INSERT INTO kv VALUES('precious', 'data');");
-         }},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,12 +240,17 @@ TEST_F(StoreDamageTest, FilesThatOpenButCannotBeUsedCountAsDamaged) {
         fs::remove_all(dir_);
         fs::create_directory(dir_);
         logs_.clear();
-        buildStore(path_);
+        Rows rows = buildStore(path_);
         c.damage(path_);
         std::string before = readFile(path_);
 
         auto* store = UserDefault::getInstance();
         EXPECT_TRUE(store->isPersistent());
+        if (c.rowsKept) {
+            EXPECT_EQ(readBack(store, rows), rows);
+        } else {
+            EXPECT_EQ(store->getStringForKey("key1", "none"), "none");
+        }
         ASSERT_EQ(logs_.size(), 1u);
         EXPECT_NE(logs_[0].find("is damaged"), std::string::npos) << logs_[0];
         EXPECT_EQ(readFile(path_.string() + ".corrupt"), before);
