@@ -219,8 +219,18 @@ protected:
             checkWalls(mode, shaft.left, true, untouched);
             checkWalls(mode, shaft.right, false, untouched);
             checkMiddle(mode, shaft.middle, untouched);
-            // One frame of lag: an object tests the limit before the frame's climb is known.
-            float limit = game->climbHeight - twoScreens - 400;
+            // One frame of lag: an object tests the limit before the frame's climb is known, and the
+            // bird climbs less than 100 in a frame.
+            float limit = game->climbHeight - twoScreens - 100;
+            // And nothing goes early: the lowest wall piece left is within a gap (and a piece or two the
+            // bird crashed through) of the limit, once the limit has passed the first pieces.
+            if (limit > 2000) {
+                float lowest = 1e9f;
+                for (const auto* wall : {&shaft.left, &shaft.right}) {
+                    for (const Object& o : *wall) lowest = std::min(lowest, o.y);
+                }
+                EXPECT_LT(lowest, limit + 100 + 800) << "wall pieces gone early, frame " << frame;
+            }
             for (const auto* lane : {&shaft.left, &shaft.right, &shaft.middle}) {
                 for (const Object& o : *lane) {
                     ++seen[o.type];
