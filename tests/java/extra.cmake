@@ -44,7 +44,7 @@ if(TARGET wallhoppers_core)
 
     set(JVM_CASES everyRowReachesJava nativeFunctionsWriteTheirDebugLines pushHandleTwiceSavesTwiceOnTheFrameLoop
                   aStringOutsideTheBmpComesBackAsUtf8 throwingMethodsGiveNeutralValuesAndAreLoggedOnce
-                  callsFromOtherThreads facebookSessionLogsInWithItsFacebookId facebookSessionBindsAGuestAccount
+                  callsFromOtherThreads feedbackTextReachesTheServerAsUtf8 facebookSessionLogsInWithItsFacebookId facebookSessionBindsAGuestAccount
                   facebookErrorsAndTheShare)
     set(JVM_BARE_CASES aJavaSideWithoutMethods)
     foreach(case ${JVM_CASES} ${JVM_BARE_CASES})
