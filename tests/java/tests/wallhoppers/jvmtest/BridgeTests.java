@@ -167,6 +167,9 @@ public final class BridgeTests {
         // A thread the VM never saw finds the app's classes through the cached class loader (this
         // is the first call on ZunoHelper: nothing about it is cached yet).
         got[1] = Engine.callOnNativeThread("getUUID");
+        // The thread the core attached was detached when it ended.
+        check(Thread.getAllStackTraces().keySet().stream().noneMatch(t -> t.getName().equals("wallhoppers-native")),
+              "the native thread is detached when it ends");
         checkEqual("from-any-thread", text(got[0]), "second Java thread");
         checkEqual("from-a-native-thread", text(got[1]), "native thread");
         checkEqual(Arrays.asList("second-java-thread", "wallhoppers-native"), Recorder.threads(), "calling threads");
