@@ -87,8 +87,8 @@ TEST(CacheKillTest, ASigkilledSaveLeavesThePreviousOrTheNewContent) {
         if (guest > previous) ++progress;
         previous = std::max<long>(previous, guest);
     }
-    std::printf("cache kills: %d, unreadable: %d, neither old nor new: %d, kills after progress: %d\n", kRounds,
-                broken, wrong, progress);
+    std::printf("cache kills: %d, unreadable: %d, neither old nor new: %d, kills after progress: %d\n", kRounds, broken,
+                wrong, progress);
     EXPECT_GT(progress, kRounds / 2);
     fs::remove_all(pattern);
 }
