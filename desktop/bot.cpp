@@ -16,6 +16,7 @@
 #include "engine/render/null_renderer.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
+#include "engine/scene/clipping_node.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
@@ -56,26 +57,30 @@ struct View {
     float bottom = 0, top = 0;    // world y of the screen's edges
     float scroll = 0;             // how fast the screen's bottom rises, points/s
     float left = 0, right = 0;    // where the bird turns at the walls
-    std::vector<Hazard> hazards;  // on screen or just above it
+    std::vector<Hazard> hazards;  // on screen or just above it, and seen
+    std::vector<Hazard> unseen;   // on screen but in the dark: only for telling what ended a round
 };
 
-void collect(engine::Node* container, float bottom, float top, std::vector<Hazard>& out) {
+// lit: in the dark mode, the part of the world the light shows (world coordinates); null elsewhere.
+void collect(engine::Node* container, float bottom, float top, const engine::Rect* lit, std::vector<Hazard>& out,
+             std::vector<Hazard>& unseen) {
     if (!container) return;
     for (engine::Node* child : container->getChildren()) {
         engine::Vec2 at = child->getPosition() + container->getPosition();
         if (at.y < bottom - 100 || at.y > top + 100) continue;  // what the screen shows, and a little above
+        std::vector<Hazard>& into = lit && !lit->containsPoint(at) ? unseen : out;
         if (dynamic_cast<BlockA*>(child)) {
-            out.push_back({at, at, BlockA::kDeadlyReach + kMargin, "bee"});
+            into.push_back({at, at, BlockA::kDeadlyReach + kMargin, "bee"});
         } else if (auto* piece = dynamic_cast<BlockF*>(child)) {
             BlockF::Segment edges[4];
             int count = piece->deadlyOutline(edges);
             // A vine reaches out when the bird comes near: its edges count where they would reach too.
             float out_x = piece->getScaleX() < 0 ? BlockF::kReach : -BlockF::kReach;
             for (int i = 0; i < count; ++i) {
-                out.push_back({edges[i].from, edges[i].to, 40 + kMargin, piece->isVine ? "vine" : "spike"});
+                into.push_back({edges[i].from, edges[i].to, 40 + kMargin, piece->isVine ? "vine" : "spike"});
                 if (piece->isVine) {
                     engine::Vec2 shift(out_x, 0);
-                    out.push_back({edges[i].from + shift, edges[i].to + shift, 40 + kMargin, "vine"});
+                    into.push_back({edges[i].from + shift, edges[i].to + shift, 40 + kMargin, "vine"});
                 }
             }
         }
@@ -137,11 +142,13 @@ const char* causeOf(const View& before, bool chaserClose, int mode) {
     if (chaserClose) return "chaser";
     const Hazard* nearest = nullptr;
     float best = 1e9f;
-    for (const Hazard& h : before.hazards) {
-        float d = h.distance(before.bird + kDeadlyOffset);
-        if (d < best) {
-            best = d;
-            nearest = &h;
+    for (const auto* list : {&before.hazards, &before.unseen}) {
+        for (const Hazard& h : *list) {
+            float d = h.distance(before.bird + kDeadlyOffset);
+            if (d < best) {
+                best = d;
+                nearest = &h;
+            }
         }
     }
     return nearest && best < 40 ? nearest->kind : "other";
@@ -158,8 +165,10 @@ struct BotSession::State {
 
 BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode)
     : state_(new State()), mode_(mode) {
-    state_->seen.hazards.reserve(1024);
-    state_->last.hazards.reserve(1024);
+    for (View* view : {&state_->seen, &state_->last}) {
+        view->hazards.reserve(1024);
+        view->unseen.reserve(1024);
+    }
     engine::Director::reset();
     engine::FileUtils::reset();
     bootEngine(resourcesDir, dataDir, seed);
@@ -210,9 +219,18 @@ bool BotSession::decide() {
     seen.top = seen.bottom + size.height;
     seen.left = origin.x + 50;
     seen.right = origin.x + size.width - 50;
-    collect(game_->leftWallLayer, seen.bottom, seen.top, seen.hazards);
-    collect(game_->rightWallLayer, seen.bottom, seen.top, seen.hazards);
-    collect(game_->middleLayer, seen.bottom, seen.top, seen.hazards);
+    // In the dark the player sees what the cone of light in front of the bird shows (its box, a
+    // little generous), and nothing else.
+    engine::Rect lit;
+    bool dark = game_->shadeClip && game_->shadeClip->getStencil();
+    if (dark) {
+        lit = game_->shadeClip->getStencil()->getBoundingBox();
+        lit.origin.y -= game_->getPositionY();
+    }
+    const engine::Rect* shown = dark ? &lit : nullptr;
+    seen.unseen.clear();
+    for (engine::Node* lane : {game_->leftWallLayer, game_->rightWallLayer, game_->middleLayer})
+        collect(lane, seen.bottom, seen.top, shown, seen.hazards, seen.unseen);
     engine::Node* chaser = game_->getChildByTag(123);
     state_->chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
     bool tap = shouldTap(seen, mode_);
