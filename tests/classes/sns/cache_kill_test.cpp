@@ -54,12 +54,21 @@ TEST(CacheKillTest, ASigkilledSaveLeavesThePreviousOrTheNewContent) {
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
 
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 15000));
+        // Most rounds wait for the first save (a sanitizer build starts slowly), then a random moment.
+        std::string text;
+        char buffer[4096];
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (round % 8 != 0 && text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd waiting = {fds[0], POLLIN, 0};
+            if (poll(&waiting, 1, 100) <= 0) continue;
+            ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
         kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        std::string text;
-        char buffer[4096];
         for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
         close(fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child stopped by itself";
