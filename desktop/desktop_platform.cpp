@@ -37,8 +37,8 @@ DesktopPlatform::~DesktopPlatform() {
 
 void waitForTransfers() {
     engine::network::HttpClient* client = engine::network::HttpClient::getInstance();
-    if (client->pendingCount() == 0) return;
-    if (!client->waitForPending(10.0)) {
+    // Not a reason to return early when empty: the leaderboard's requests below are not counted here.
+    if (client->pendingCount() > 0 && !client->waitForPending(10.0)) {
         engine::log("NET: %zu HTTP transfer(s) still running at the end of the run; their answers are dropped",
                     client->pendingCount());
     }
