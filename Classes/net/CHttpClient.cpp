@@ -45,6 +45,42 @@ void discard(CHttpResponse* response) {
 
 CHttpClient* g_instance = nullptr;  // frame-loop thread only
 
+// One response on its way to the frame loop. The main-thread queue may drop it unrun (an engine reset
+// clears what is queued); the response and its request are then released without a call-back, on the
+// frame-loop thread that drops it. Dropped anywhere else (the queue closed for good), nothing is
+// released: reference counts belong to the frame loop.
+class Handover {
+public:
+    Handover(CHttpResponse* response, bool callBack, std::thread::id frameThread)
+        : response_(response), callBack_(callBack), frameThread_(frameThread) {}
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+    ~Handover() {
+        if (response_ && std::this_thread::get_id() == frameThread_) discard(response_);
+    }
+    // Frame-loop thread. The call-back gets the client that is alive when it runs (null once destroyed).
+    void run() {
+        CHttpResponse* response = response_;
+        response_ = nullptr;
+        if (!response) return;
+        if (callBack_) {
+            deliver(g_instance, response);
+        } else {
+            discard(response);
+        }
+    }
+
+private:
+    CHttpResponse* response_;
+    bool callBack_;
+    std::thread::id frameThread_;
+};
+
+void postHandover(CHttpResponse* response, bool callBack, std::thread::id frameThread) {
+    auto handover = std::make_shared<Handover>(response, callBack, frameThread);
+    engine::Director::getMainThreadQueue().post([handover] { handover->run(); });
+}
+
 }  // namespace
 
 // The queued path's shared state. The worker thread holds it as long as it runs.
@@ -64,6 +100,21 @@ struct HttpWorker {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Cleared by the client's destructor; after that, finished responses get no call-back.
     std::atomic<CHttpClient*> client{nullptr};
+    // Where the client lives: posted dispatches dropped there release their response.
+    const std::thread::id frameThread = std::this_thread::get_id();
+
+    class Dispatch {
+    public:
+        explicit Dispatch(std::shared_ptr<HttpWorker> worker) : worker_(std::move(worker)) {}
+        Dispatch(const Dispatch&) = delete;
+        Dispatch& operator=(const Dispatch&) = delete;
+        ~Dispatch();
+        void run();
+
+    private:
+        std::shared_ptr<HttpWorker> worker_;
+        bool ran_ = false;
+    };
 
     void run(const std::shared_ptr<HttpWorker>& self);
     CHttpResponse* takeResponse() {
@@ -93,13 +144,7 @@ void HttpWorker::run(const std::shared_ptr<HttpWorker>& self) {
         }
         // One frame-loop call per finished transfer. Whether the client still lives is decided there,
         // on the thread that destroys it; a gone client's response is released without a call-back.
-        engine::Director::getMainThreadQueue().post([self] {
-            if (CHttpClient* owner = self->client.load()) {
-                owner->dispatchResponseCallbacks();
-            } else if (CHttpResponse* response = self->takeResponse()) {
-                discard(response);
-            }
-        });
+        engine::Director::getMainThreadQueue().post([dispatch = std::make_shared<Dispatch>(self)] { dispatch->run(); });
     }
     // Nothing can follow the stop entry (its client is gone), but hand back anything that did.
     std::deque<Job> rest;
@@ -108,9 +153,24 @@ void HttpWorker::run(const std::shared_ptr<HttpWorker>& self) {
         rest.swap(requests);
     }
     for (Job& job : rest) {
-        if (!job.response) continue;
-        CHttpResponse* response = job.response;
-        engine::Director::getMainThreadQueue().post([response] { discard(response); });
+        if (job.response) postHandover(job.response, false, frameThread);
+    }
+}
+
+// The frame-loop call one finished queued transfer asks for. Each takes one response off the queue, so
+// one dropped unrun by the main-thread queue takes its response with it (released without a call-back,
+// as by Handover); otherwise the next dispatch would deliver that stale response in place of its own.
+HttpWorker::Dispatch::~Dispatch() {
+    if (ran_ || std::this_thread::get_id() != worker_->frameThread) return;
+    if (CHttpResponse* response = worker_->takeResponse()) discard(response);
+}
+
+void HttpWorker::Dispatch::run() {
+    ran_ = true;
+    if (CHttpClient* owner = worker_->client.load()) {
+        owner->dispatchResponseCallbacks();
+    } else if (CHttpResponse* response = worker_->takeResponse()) {
+        discard(response);
     }
 }
 
@@ -161,7 +221,7 @@ void CHttpClient::send(CHttpRequest* request) {
     auto* response = new CHttpResponse(request);
     if (!worker_) {
         response->setErrorBuffer("no request thread");
-        engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
+        postHandover(response, true, std::this_thread::get_id());
         return;
     }
     HttpWorker::Job job{response, {connectTimeout_, readTimeout_, cookieFile_, caFile_}};
@@ -177,10 +237,7 @@ void CHttpClient::sendImmediate(CHttpRequest* request) {
     request->retain();
     auto* response = new CHttpResponse(request);
     HttpTransferSettings settings{connectTimeout_, readTimeout_, cookieFile_, caFile_};
-    // The call-back gets the client that is alive when it runs (null once destroyed).
-    auto finished = [response] {
-        engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
-    };
+    auto finished = [response, frameThread = std::this_thread::get_id()] { postHandover(response, true, frameThread); };
     try {
         std::thread([response, settings, finished] {
             char errorBuffer[CURL_ERROR_SIZE] = {};

@@ -1,13 +1,16 @@
 // The HTTP client against our own server on 127.0.0.1: methods, headers and bodies, redirects, error
 // codes, time-outs by request type, cookies shared by parallel transfers, multipart forms, TLS, the
-// client destroyed during a transfer, and a burst of parallel requests delivered once each.
+// client destroyed during a transfer, hand-overs dropped by an engine reset, and a burst of parallel requests delivered once each.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "classes/net/net_test_support.h"
+#include "engine/scene/director.h"
+#include "engine/sched/main_thread_queue.h"
 #include "servers/http_test_server.h"
 
 namespace {
@@ -313,6 +316,34 @@ TEST_F(HttpClientTest, DestroyingTheClientLetsTheTransferFinishWithoutACallBackO
     // A new client works on its own worker.
     Delivery d = transfer(Type::GET, server_.url("/echo"), "", {}, false);
     EXPECT_TRUE(d.succeed);
+}
+
+TEST_F(HttpClientTest, AResetThatDropsAFinishedResponseFreesItAndTheNextAnswerIsTheNextRequests) {
+    ASSERT_TRUE(server_.ok());
+    for (bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "immediate" : "queued");
+        deliveries_.clear();
+        CHttpRequest* request = makeRequest(Type::GET, server_.url("/echo"), "dropped");
+        if (immediate) {
+            CHttpClient::getInstance()->sendImmediate(request);
+        } else {
+            CHttpClient::getInstance()->send(request);
+        }
+        request->release();
+        // The transfer is done and its hand-over waits in the frame loop's queue; the reset drops it.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (engine::Director::getMainThreadQueue().empty() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        engine::Director::reset();
+        EXPECT_TRUE(logged("reset dropped 1 function(s)"));
+        EXPECT_EQ(CountedRequest::alive.load(), 0);
+
+        Delivery d = transfer(Type::GET, server_.url("/echo?after=reset"), "", {}, immediate);
+        EXPECT_TRUE(d.succeed);
+        EXPECT_EQ(deliveryOf("dropped"), nullptr);
+        EXPECT_EQ(CountedRequest::alive.load(), 0);
+    }
 }
 
 TEST_F(HttpClientTest, AThousandImmediateRequestsInABurstAreEachDeliveredOnceOnTheFrameLoop) {
