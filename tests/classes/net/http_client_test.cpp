@@ -106,7 +106,8 @@ TEST_F(HttpClientTest, GetAndPostRunToTheConnectTimeOutWhilePutDeleteAndFormsSto
     CHttpClient* client = CHttpClient::getInstance();
     EXPECT_EQ(client->getTimeoutForConnect(), 20);
     EXPECT_EQ(client->getTimeoutForRead(), 30);
-    client->setTimeoutForConnect(4);
+    // Wide apart, so a loaded machine cannot bring the 2 s answer near either bound.
+    client->setTimeoutForConnect(8);
     client->setTimeoutForRead(1);
     std::string file = dir_ + "pic.jpg";
     std::ofstream(file) << "jpeg bytes";
@@ -143,8 +144,10 @@ TEST_F(HttpClientTest, GetAndPostRunToTheConnectTimeOutWhilePutDeleteAndFormsSto
 TEST_F(HttpClientTest, QueuedRequestsRunOneAtATimeInOrderAndEachIsDeliveredOnce) {
     ASSERT_TRUE(server_.ok());
     CHttpClient* client = CHttpClient::getInstance();
+    // Earlier requests answer more slowly: transfers side by side would finish, and deliver, in reverse.
     for (int i = 0; i < 6; ++i) {
-        CHttpRequest* request = makeRequest(Type::GET, server_.url("/echo?n=" + std::to_string(i)), std::to_string(i));
+        CHttpRequest* request = makeRequest(
+            Type::GET, server_.url("/slow?ms=" + std::to_string(i < 3 ? 300 - 150 * i : 0)), std::to_string(i));
         client->send(request);
         request->release();
     }
@@ -297,7 +300,8 @@ TEST_F(HttpsClientTest, ACertificateForAnotherHostIsRefusedEvenWithTheCaFile) {
     CHttpClient::getInstance()->setSSLVerification(tls_.caFile);
     Delivery d = transfer(Type::GET, server_->urlFor("localhost", "/echo"));
     EXPECT_FALSE(d.succeed);
-    EXPECT_NE(d.error.find("localhost"), std::string::npos) << d.error;
+    // The name check itself, not a connection that never reached the server.
+    EXPECT_NE(d.error.find("subject name matches target host name 'localhost'"), std::string::npos) << d.error;
     EXPECT_EQ(server_->hits("/echo"), 0);
 }
 
