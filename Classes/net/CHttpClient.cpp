@@ -76,9 +76,10 @@ private:
     std::thread::id frameThread_;
 };
 
+// The queue holds the only reference, so whichever thread drops it is the one that decides.
 void postHandover(CHttpResponse* response, bool callBack, std::thread::id frameThread) {
-    auto handover = std::make_shared<Handover>(response, callBack, frameThread);
-    engine::Director::getMainThreadQueue().post([handover] { handover->run(); });
+    engine::Director::getMainThreadQueue().post(
+        [handover = std::make_shared<Handover>(response, callBack, frameThread)] { handover->run(); });
 }
 
 }  // namespace
