@@ -324,6 +324,7 @@ TEST_F(HttpClientTest, DestroyingTheClientLetsTheTransferFinishWithoutACallBackO
 
 TEST_F(HttpClientTest, AResetThatDropsAFinishedResponseFreesItAndTheNextAnswerIsTheNextRequests) {
     ASSERT_TRUE(server_.ok());
+    int resets = 0;
     for (bool immediate : {true, false}) {
         SCOPED_TRACE(immediate ? "immediate" : "queued");
         deliveries_.clear();
@@ -340,7 +341,7 @@ TEST_F(HttpClientTest, AResetThatDropsAFinishedResponseFreesItAndTheNextAnswerIs
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         engine::Director::reset();
-        EXPECT_TRUE(logged("reset dropped 1 function(s)"));
+        EXPECT_EQ(timesLogged("reset dropped 1 function(s)"), ++resets);
         EXPECT_EQ(CountedRequest::alive.load(), 0);
 
         Delivery d = transfer(Type::GET, server_.url("/echo?after=reset"), "", {}, immediate);
