@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/LaunchHandler.h"
+#include "desktop/desktop_platform.h"
 #include "desktop/event_recorder.h"
 #include "desktop/scene_dump.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/net/http_facility.h"
 #include "engine/platform/headless/headless_glview.h"
 #include "engine/render/null_renderer.h"
 #include "engine/scene/director.h"
@@ -119,6 +122,7 @@ int runHeadless(const Options& options) {
     director->setRenderer(&renderer);
 
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+    DesktopPlatform platform(options);
 
     LaunchHandler handler;
     handler.onLaunched();
@@ -161,12 +165,21 @@ int runHeadless(const Options& options) {
             if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
         }
         director->mainLoop(step);
+        if (options.realtime) {
+            // Paced as the window is: step N ends no earlier than N / 60 s after the start.
+            std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(frame / 60.0)));
+        }
         if (options.dumpFrames.count(frame)) {
             std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
                          frame / 60.0, dumpNode(director->getRunningScene()).c_str());
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // The steps may have run far faster than real time: answers still on their way get a last
+    // chance to arrive and are delivered here, on the frame-loop thread, before the save.
+    waitForTransfers();
 
     bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, capture, director);
 

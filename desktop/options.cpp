@@ -114,6 +114,8 @@ std::string usageText() {
            "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
+           "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
            "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
            "                        built-in ones)\n"
            "  --help                this text\n";
@@ -143,6 +145,17 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->stats = true;
         } else if (arg == "--hitboxes") {
             options->hitboxes = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
+        } else if (arg == "--report-url") {
+            if (!value(&v)) return false;
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--report-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            // The report's path is appended to the base.
+            while (!v.empty() && v.back() == '/') v.pop_back();
+            options->reportUrl = v;
         } else if (arg == "--verbose") {
             options->verbose = true;
         } else if (arg == "--frames") {

@@ -35,6 +35,11 @@ const std::string& leaderboardProductCode() {
     return code;
 }
 
+const std::string& shareLink() {
+    static const std::string link = deployment::kShareLink;
+    return link;
+}
+
 void setReportBaseUrl(const std::string& url) { reportUrl() = url; }
 
 std::string leaderboardBaseUrl(int channel) {

@@ -2,6 +2,8 @@
 // a string into glyph quads.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -68,15 +70,18 @@ public:
                                       Size* outSize) const;
 
 private:
-    BMFontConfiguration() = default;
     bool parse(const std::string& text, const std::string& fntPath);
 
     std::unordered_map<uint32_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, int> kernings_;
     std::string fntPath_;
     std::string pageFile_;
-    Texture2D* texture_ = nullptr;
+    RefPtr<Texture2D> texture_;
     bool textureTried_ = false;
+
+protected:
+    BMFontConfiguration() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 // Free-function form of BMFontConfiguration::layoutText; an empty result and 0 x 0 for a null font.

@@ -9,18 +9,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/base/color.h"
 #include "engine/base/geometry.h"
+#include "engine/base/ref_ptr.h"
 #include "engine/render/command_list.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/glview.h"
 
 namespace engine {
 
 class ActionManager;
 class EventDispatcher;
-class GLView;
 class MainThreadQueue;
 class Scene;
 class Scheduler;
@@ -32,11 +34,14 @@ public:
     // dispatcher with fresh ones, drains the autorelease pool, forgets the view and the renderer,
     // and restores the defaults (1/60 s interval, animating, counters at 0).
     static void reset();
+    // Called at the start of every reset(), on the frame-loop thread, for services that live outside
+    // the Director (the HTTP facility abandons the transfers started for the old scenes).
+    static void addResetHook(std::function<void()> hook);
     // Work handed over by other threads, run at the start of the next frame. It lives as long as the
     // process: posting is safe from any thread at any moment, also during and after reset().
     static MainThreadQueue& getMainThreadQueue();
 
-    GLView* getOpenGLView() const { return view_; }
+    GLView* getOpenGLView() const { return view_.get(); }
     void setOpenGLView(GLView* view);
     // The design size (the view's design resolution; the frame size before one is set).
     Size getWinSize() const;
@@ -99,7 +104,7 @@ private:
     void scheduleNextScene(Scene* scene, bool cleanupOld);
     void endScenes();
 
-    GLView* view_ = nullptr;
+    RefPtr<GLView> view_;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
     EventDispatcher* eventDispatcher_ = nullptr;

@@ -111,13 +111,13 @@ TEST(LogOutput, TheConsoleGetsWarningsTheFileEverythingAndVerboseEverything) {
     ASSERT_EQ(quiet.run(), 0);
     EXPECT_EQ(quiet.stderrText(), "") << "a start without trouble prints nothing";
     std::string log = readFile(data + "/wallhoppers.log");
-    EXPECT_NE(log.find("device report request finished"), std::string::npos) << log;
-    EXPECT_NE(readFile(dir.file("events.jsonl")).find("device report request finished"), std::string::npos)
+    EXPECT_NE(log.find("no report server is configured"), std::string::npos) << log;
+    EXPECT_NE(readFile(dir.file("events.jsonl")).find("no report server is configured"), std::string::npos)
         << "the events file still records every log line";
 
     GameProcess verbose = game(dir, {"--data-dir", data, "--frames", "30", "--verbose"});
     ASSERT_EQ(verbose.run(), 0);
-    EXPECT_NE(verbose.stderrText().find("device report request finished"), std::string::npos);
+    EXPECT_NE(verbose.stderrText().find("no report server is configured"), std::string::npos);
     EXPECT_EQ(readFile(data + "/wallhoppers.log.1"), log) << "the last run's log is kept as .1";
 
     // A warning reaches the console: a store file that is not a database is moved aside.

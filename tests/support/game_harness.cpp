@@ -15,8 +15,10 @@
 #include "engine/res/sprite_frame_cache.h"
 #include "engine/res/texture_cache.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/scene.h"
+#include "engine/sched/scheduler.h"
 #include "engine/store/user_default.h"
 #include "game/HelloWorld.h"
 #include "platform/Analytics.h"
@@ -36,9 +38,7 @@ void GameHarness::SetUp() {
     ASSERT_FALSE(dataDir_.empty()) << "cannot make a data directory under /tmp";
 
     engine::setLogToStderr(false);
-    engine::Director::reset();
-    engine::FileUtils::reset();
-    engine::UserDefault::reset();
+    engine::EngineContext::reset();
     engine::AudioEngine::setInstance(std::make_unique<engine::RecordingAudioEngine>());
     JavaBridge::setInstance(std::make_unique<RecordingJavaBridge>());
     AnalyticsSdk::setInstance(std::make_unique<RecordingAnalytics>());
@@ -46,9 +46,14 @@ void GameHarness::SetUp() {
     ConfigureReader::getInstance()->reload();
 
     traceId_ = engine::trace::addListener([this](const std::string& kind, const engine::trace::Fields& fields) {
+        std::lock_guard<std::mutex> lock(recordMutex_);
         events_.push_back({kind, fields.body()});
     });
-    logId_ = engine::addLogSink([this](const std::string& line) { logLines_.push_back(line); });
+    // Transfer threads log too: the lists are guarded.
+    logId_ = engine::addLogSink([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        logLines_.push_back(line);
+    });
     useFrame(600, 900);
     addSearchPaths();
 }
@@ -79,14 +84,19 @@ HelloWorld* GameHarness::openReadyGameScene() {
 
 void GameHarness::TearDown() {
     // Every picture, font and sound the game asked for during the test must exist.
-    for (const std::string& line : logLines_) {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        lines = logLines_;
+    }
+    for (const std::string& line : lines) {
         bool missing = line.find("cannot load") != std::string::npos || line.find("cannot find") != std::string::npos;
         if (missing && line.find("UserDefault") == std::string::npos) ADD_FAILURE() << "missing asset: " << line;
     }
+    misuse.check();
     engine::trace::removeListener(traceId_);
     engine::removeLogSink(logId_);
-    engine::Director::reset();
-    engine::UserDefault::reset();
+    engine::EngineContext::reset();
     engine::setLogToStderr(true);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir_, ignored);
@@ -108,6 +118,11 @@ void GameHarness::step(int frames) {
         ++frame_;
         engine::Director::getInstance()->mainLoop(1.0f / 60.0f);
     }
+}
+
+void GameHarness::duringNextStep(std::function<void()> call) {
+    engine::Director::getInstance()->getScheduler()->schedule([call](float) { call(); }, this, 0, 0, 0, false,
+                                                              "harness.duringNextStep");
 }
 
 void GameHarness::tap(const engine::Vec2& point) {
@@ -147,6 +162,7 @@ engine::Node* GameHarness::findByTag(engine::Node* root, int tag) {
 
 std::vector<Event> GameHarness::events(const std::string& kind) const {
     std::vector<Event> out;
+    std::lock_guard<std::mutex> lock(recordMutex_);
     for (const Event& event : events_) {
         if (event.kind == kind) out.push_back(event);
     }
@@ -154,6 +170,7 @@ std::vector<Event> GameHarness::events(const std::string& kind) const {
 }
 
 bool GameHarness::logged(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(recordMutex_);
     for (const std::string& line : logLines_) {
         if (line.find(fragment) != std::string::npos) return true;
     }

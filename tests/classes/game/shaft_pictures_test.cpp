@@ -41,7 +41,7 @@ public:
         game->bird->setPosition(Vec2(200, 1400));
         game->speedX = 440;
         game->speedY = 600;
-        game->bird->runAction(game->flapAction);
+        game->bird->runAction(game->flapAction.get());
         step(40);  // the walls fill in, the camera catches up
     }
     // Objects at fixed places on the screen (heights from the bottom of the view), clear of the bird.

@@ -27,7 +27,12 @@ protected:
     // space (its corner at the origin).
     CListView* makeList(int cells, CListViewDelegate* with, float width = 640) {
         scene = Scene::create();
-        Director::getInstance()->runWithScene(scene);
+        Director* director = Director::getInstance();
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
         step();
         CListView* list = CListView::create(Size(width, 100), with);
         list->setPosition(Vec2(320, 50));

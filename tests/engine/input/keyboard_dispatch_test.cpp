@@ -102,6 +102,7 @@ TEST_F(KeyDispatch, AHandlerThatRemovesItsOwnNodeAndOthersIsSafe) {
 }
 
 TEST_F(KeyDispatch, AListenerIsRegisteredOnceAndCanBeRemoved) {
+    misuse.expect("INPUT: a listener can be registered only once");
     // It lets keys pass, so a second registration would be heard twice.
     EventListenerKeyboard* listener = listen(scene, 0, "a", false);
     dispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);  // refused, logged
