@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
@@ -51,12 +52,11 @@ CHttpClient* g_instance = nullptr;  // frame-loop thread only
 // released: reference counts belong to the frame loop.
 class Handover {
 public:
-    Handover(CHttpResponse* response, bool callBack, std::thread::id frameThread)
-        : response_(response), callBack_(callBack), frameThread_(frameThread) {}
+    Handover(CHttpResponse* response, bool callBack) : response_(response), callBack_(callBack) {}
     Handover(const Handover&) = delete;
     Handover& operator=(const Handover&) = delete;
     ~Handover() {
-        if (response_ && std::this_thread::get_id() == frameThread_) discard(response_);
+        if (response_ && engine::isOnFrameLoopThread()) discard(response_);
     }
     // Frame-loop thread. The call-back gets the client that is alive when it runs (null once destroyed).
     void run() {
@@ -73,13 +73,12 @@ public:
 private:
     CHttpResponse* response_;
     bool callBack_;
-    std::thread::id frameThread_;
 };
 
 // The queue holds the only reference, so whichever thread drops it is the one that decides.
-void postHandover(CHttpResponse* response, bool callBack, std::thread::id frameThread) {
+void postHandover(CHttpResponse* response, bool callBack) {
     engine::Director::getMainThreadQueue().post(
-        [handover = std::make_shared<Handover>(response, callBack, frameThread)] { handover->run(); });
+        [handover = std::make_shared<Handover>(response, callBack)] { handover->run(); });
 }
 
 }  // namespace
@@ -101,8 +100,6 @@ struct HttpWorker {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Cleared by the client's destructor; after that, finished responses get no call-back.
     std::atomic<CHttpClient*> client{nullptr};
-    // Where the client lives: posted dispatches dropped there release their response.
-    const std::thread::id frameThread = std::this_thread::get_id();
 
     class Dispatch {
     public:
@@ -154,7 +151,7 @@ void HttpWorker::run(const std::shared_ptr<HttpWorker>& self) {
         rest.swap(requests);
     }
     for (Job& job : rest) {
-        if (job.response) postHandover(job.response, false, frameThread);
+        if (job.response) postHandover(job.response, false);
     }
 }
 
@@ -162,7 +159,7 @@ void HttpWorker::run(const std::shared_ptr<HttpWorker>& self) {
 // one dropped unrun by the main-thread queue takes its response with it (released without a call-back,
 // as by Handover); otherwise the next dispatch would deliver that stale response in place of its own.
 HttpWorker::Dispatch::~Dispatch() {
-    if (ran_ || std::this_thread::get_id() != worker_->frameThread) return;
+    if (ran_ || !engine::isOnFrameLoopThread()) return;
     if (CHttpResponse* response = worker_->takeResponse()) discard(response);
 }
 
@@ -222,7 +219,7 @@ void CHttpClient::send(CHttpRequest* request) {
     auto* response = new CHttpResponse(request);
     if (!worker_) {
         response->setErrorBuffer("no request thread");
-        postHandover(response, true, std::this_thread::get_id());
+        postHandover(response, true);
         return;
     }
     HttpWorker::Job job{response, {connectTimeout_, readTimeout_, cookieFile_, caFile_}};
@@ -238,7 +235,7 @@ void CHttpClient::sendImmediate(CHttpRequest* request) {
     request->retain();
     auto* response = new CHttpResponse(request);
     HttpTransferSettings settings{connectTimeout_, readTimeout_, cookieFile_, caFile_};
-    auto finished = [response, frameThread = std::this_thread::get_id()] { postHandover(response, true, frameThread); };
+    auto finished = [response] { postHandover(response, true); };
     try {
         std::thread([response, settings, finished] {
             char errorBuffer[CURL_ERROR_SIZE] = {};
