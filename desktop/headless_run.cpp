@@ -25,7 +25,6 @@
 
 #ifdef WALLHOPPERS_HAS_DESKTOP
 #include "engine/platform/desktop/egl_capture.h"
-#include "engine/res/image.h"
 #endif
 
 namespace runner {
@@ -40,17 +39,11 @@ using Capture = std::unique_ptr<engine::desktop::EglCapture>;
 using Capture = std::unique_ptr<int>;
 #endif
 
-// The offscreen target of --screenshot, made before the first step so that a size the capture
-// cannot take is refused at once rather than after all the frames.
+// The offscreen target of --screenshot, made before the first step so that a size the driver
+// cannot take is refused at once rather than after all the frames (main refuses what no picture
+// can hold).
 bool prepareScreenshot(const Options& options, Capture* capture) {
 #ifdef WALLHOPPERS_HAS_DESKTOP
-    size_t pixels = size_t(options.windowWidth) * size_t(options.windowHeight);
-    if (pixels > engine::Image::kMaxPixels) {
-        std::fprintf(stderr,
-                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
-                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
-        return false;
-    }
     *capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
     if (!*capture) {
         std::fprintf(stderr, "wallhoppers: no offscreen GL for a %dx%d --screenshot (see the log file)\n",

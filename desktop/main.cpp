@@ -13,6 +13,7 @@
 #include "desktop/window_run.h"
 #include "app/Settings.h"
 #include "engine/base/log.h"
+#include "engine/res/image.h"
 
 int main(int argc, char** argv) {
     runner::Options options;
@@ -49,6 +50,15 @@ int main(int argc, char** argv) {
     if (!options.screenshotFile.empty() && !runner::canWriteFile(options.screenshotFile, &error)) {
         std::fprintf(stderr, "wallhoppers: cannot write the screenshot %s: %s\n", options.screenshotFile.c_str(),
                      error.c_str());
+        return 2;
+    }
+    // Window and headless runs alike: a frame too large to capture is refused before it is drawn
+    // (the read-back alone would need gigabytes, and the picture could not be made anyway).
+    if (!options.screenshotFile.empty() &&
+        size_t(options.windowWidth) * size_t(options.windowHeight) > engine::Image::kMaxPixels) {
+        std::fprintf(stderr,
+                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
+                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
         return 2;
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;

@@ -91,7 +91,7 @@ bool parseSize(const std::string& text, int* w, int* h) {
 
 std::string usageText() {
     return "Usage: wallhoppers [options]\n"
-           "  (no options)          play in a window (600 x 900, resizable)\n"
+           "  (no options)          play in a window (600 x 900, smaller to fit the screen; resizable)\n"
            "  --headless            run without a window or GL (for scripts and debugging)\n"
            "  --frames N            run N steps of 1/60 s, then save as on leaving the app and end\n"
            "  --seed S              seed every generator that is otherwise seeded from the clock\n"

@@ -5,4 +5,4 @@ file(GLOB NET_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cp
 add_executable(net_tests ${NET_TEST_SOURCES})
 target_include_directories(net_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(net_tests PRIVATE wh_test_http_server wh_runner GTest::gtest_main wallhoppers_warnings)
-gtest_discover_tests(net_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(net_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
