@@ -7,6 +7,7 @@
 
 #include "app/Settings.h"
 #include "engine/base/log.h"
+#include "engine/base/ref.h"
 #include "engine/net/http_facility.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
@@ -35,19 +36,26 @@ DesktopPlatform::~DesktopPlatform() {
     if (reportUrlChanged_) settings::setReportBaseUrl(previousReportUrl_);
 }
 
-void waitForTransfers() {
+void waitForTransfers(double seconds) {
+    // One budget for both kinds of transfer: the device report's and the leaderboard's.
+    auto end = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     engine::network::HttpClient* client = engine::network::HttpClient::getInstance();
-    if (client->pendingCount() == 0) return;
-    if (!client->waitForPending(10.0)) {
-        engine::log("NET: %zu HTTP transfer(s) still running at the end of the run; their answers are dropped",
-                    client->pendingCount());
+    if (client->pendingCount() > 0) {
+        double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+        if (!client->waitForPending(left > 0 ? left : 0)) {
+            engine::log("NET: %zu HTTP transfer(s) still running at the end of the run; their answers are dropped",
+                        client->pendingCount());
+        }
     }
+    engine::AutoreleasePool::getInstance().clear();
     // The leaderboard's answers lead to further requests (a login to its queries, those to uploads):
     // hand each answer over as it arrives until none is in flight, without stepping the game.
     CNetworkManager* leaderboard = CNetworkManager::getNewworkManager();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (leaderboard->GetHttpRequestCount() > 0 && std::chrono::steady_clock::now() < end) {
         engine::Director::getMainThreadQueue().drain();
+        // What the answers made and nobody kept goes now, as at the end of a frame.
+        engine::AutoreleasePool::getInstance().clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (leaderboard->GetHttpRequestCount() > 0) {

@@ -19,8 +19,8 @@ private:
     std::string previousReportUrl_;
 };
 
-// Waits (at most 10 s) for the HTTP transfers still in flight and delivers their answers; logs one
-// line when some do not finish in time.
-void waitForTransfers();
+// Waits (at most `seconds` in all) for the HTTP transfers still in flight and delivers their answers;
+// logs one line when some do not finish in time.
+void waitForTransfers(double seconds = 10.0);
 
 }  // namespace runner

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "engine/base/log.h"
 #include "engine/net/curl_transport.h"
@@ -109,17 +110,33 @@ void HttpClient::send(HttpRequest* request) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
-    std::thread thread([this, id, plain = std::move(plain), transport = std::move(transport), abort, done]() {
-        TransferResult result = transport(plain, *abort);
+    std::thread thread;
+    try {
+        thread = std::thread([this, id, plain = std::move(plain), transport = std::move(transport), abort, done]() {
+            TransferResult result = transport(plain, *abort);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_.push_back({id, std::move(result)});
+                --running_;
+            }
+            finishedChanged_.notify_all();
+            Director::getMainThreadQueue().post([this] { deliverFinished(); });
+            done->store(true);
+        });
+    } catch (const std::system_error& error) {
+        // Out of threads: the request fails as a transfer would, its callback still on a later frame.
+        log("NET: cannot start a thread for %s: %s", request->getUrl().c_str(), error.what());
+        TransferResult failed;
+        failed.error = std::string("cannot start a transfer thread: ") + error.what();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            finished_.push_back({id, std::move(result)});
+            finished_.push_back({id, std::move(failed)});
             --running_;
         }
         finishedChanged_.notify_all();
         Director::getMainThreadQueue().post([this] { deliverFinished(); });
-        done->store(true);
-    });
+        return;
+    }
     workers_.push_back({std::move(thread), done, abort});
 }
 

@@ -1,12 +1,20 @@
-# Fails when the core library exports any symbol beyond those its version script names (JNI_OnLoad
-# and the Java side's native functions), or lacks one of them.
+# Fails when the core library exports any symbol beyond JNI_OnLoad and the Java side's native
+# functions, or lacks one of them.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm could not read ${LIBRARY}")
 endif()
-file(READ ${MAP} map)
-string(REGEX MATCHALL "(JNI_OnLoad|Java_[A-Za-z0-9_]+);" wanted "${map}")
-string(REPLACE ";;" ";" wanted "${wanted}")
+# The list is kept here, not read from the version script, so an export added there fails too.
+set(wanted JNI_OnLoad
+           Java_com_zunogame_nativeactivity_AppActivity_pushHandle
+           Java_com_zunogame_nativeactivity_AppActivity_canshow
+           Java_com_zunogame_nativeactivity_AppActivity_cannotshow
+           Java_com_zunogame_nativeactivity_AppActivity_UnityAdsLater
+           Java_com_zunogame_nativeactivity_AppActivity_SendMyDestroy
+           Java_com_feedback_FeedbackActivity_SNSActionFeedback
+           Java_org_FBPlugin_FacebookConnectPlugin_nativeCallback
+           Java_org_FBPlugin_FacebookConnectPlugin_nativeNotifyObserver
+           Java_org_FBPlugin_FacebookConnectPlugin_nativeAutoLoginedNotifyObserver)
 set(exported "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line ${lines})
@@ -19,10 +27,6 @@ set(extra ${exported})
 list(REMOVE_ITEM extra ${wanted})
 set(missing ${wanted})
 list(REMOVE_ITEM missing ${exported})
-list(LENGTH wanted count)
-if(count LESS 7)
-  message(FATAL_ERROR "the version script names ${count} exports, expected 7: ${wanted}")
-endif()
 if(extra OR missing)
   message(FATAL_ERROR "exports beyond the list: ${extra}\nmissing exports: ${missing}")
 endif()

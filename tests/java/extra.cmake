@@ -6,7 +6,7 @@ if(TARGET wallhoppers_core)
 
   add_test(NAME CoreLibrary.ExportsOnlyJniOnLoadAndTheJavaSidesNativeFunctions
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:wallhoppers_core> -DNM=${CMAKE_NM}
-                   -DMAP=${CMAKE_SOURCE_DIR}/Classes/platform/jni/exports.map -P ${JVM_TEST_DIR}/check_exports.cmake)
+                   -P ${JVM_TEST_DIR}/check_exports.cmake)
 
   # JVM tests under ThreadSanitizer would need the JVM itself instrumented; its runs are left out there.
   find_package(Java 17 COMPONENTS Development)
@@ -44,7 +44,7 @@ if(TARGET wallhoppers_core)
 
     set(JVM_CASES everyRowReachesJava nativeFunctionsWriteTheirDebugLines pushHandleTwiceSavesTwiceOnTheFrameLoop
                   aStringOutsideTheBmpComesBackAsUtf8 throwingMethodsGiveNeutralValuesAndAreLoggedOnce
-                  callsFromOtherThreads facebookSessionLogsInWithItsFacebookId facebookSessionBindsAGuestAccount
+                  callsFromOtherThreads feedbackTextReachesTheServerAsUtf8 facebookSessionLogsInWithItsFacebookId facebookSessionBindsAGuestAccount
                   facebookErrorsAndTheShare)
     set(JVM_BARE_CASES aJavaSideWithoutMethods)
     foreach(case ${JVM_CASES} ${JVM_BARE_CASES})

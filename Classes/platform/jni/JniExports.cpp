@@ -3,32 +3,13 @@
 #include <jni.h>
 
 #include <string>
-#include <type_traits>
-#include <utility>
 
-#include "engine/base/log.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
 #include "platform/jni/AndroidLog.h"
 #include "platform/jni/JniJavaBridge.h"
 #include "sns/CSNSManager.h"
 #include "store/ConfigureReader.h"
-
-namespace {
-
-// The feedback request belongs to the leaderboard client; a build whose client cannot send it yet
-// logs the text's arrival and drops it.
-template <class Manager>
-auto sendFeedback(Manager* manager, const std::string& text, int)
-    -> decltype(manager->ActionFeedback(text, ""), void()) {
-    manager->ActionFeedback(text, "");
-}
-template <class Manager>
-void sendFeedback(Manager*, const std::string& text, long) {
-    engine::log("SNS: this build cannot send feedback yet; %zu byte(s) of feedback dropped", text.size());
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -61,14 +42,11 @@ JNIEXPORT void JNICALL Java_com_zunogame_nativeactivity_AppActivity_SendMyDestro
 }
 
 JNIEXPORT void JNICALL Java_com_feedback_FeedbackActivity_SNSActionFeedback(JNIEnv* env, jobject, jstring text) {
-    std::string feedback;
-    if (text) {
-        if (const char* chars = env->GetStringUTFChars(text, nullptr)) {
-            feedback = chars;
-            env->ReleaseStringUTFChars(text, chars);
-        }
-    }
-    sendFeedback(CSNSManager::GetInstance(), feedback, 0);
+    // Real UTF-8 (not the modified form GetStringUTFChars gives), so an emoji in the player's text
+    // reaches the server as its four bytes. The feedback screen calls from Java's UI thread: the
+    // request is made on the frame loop.
+    engine::Director::getMainThreadQueue().post(
+        [feedback = JniJavaBridge::toUtf8(env, text)] { CSNSManager::GetInstance()->ActionFeedback(feedback, ""); });
 }
 
 }  // extern "C"

@@ -48,6 +48,8 @@ TEST_F(ContactTest, TheLeafPushesDownFromBelowUpFromAboveAndSendsBackFromItsSide
     step();
     EXPECT_FLOAT_EQ(game->speedY, -600);
     EXPECT_FLOAT_EQ(game->speedX, 440);  // no side bounce
+    Node* picture = leaf->getChildByName("block");
+    EXPECT_EQ(picture->getNumberOfRunningActions(), 1) << "the leaf waves at a bottom hit";
     // No pause after a top or bottom hit: it answers again the next frame.
     game->speedY = 0;
     step();
@@ -58,6 +60,7 @@ TEST_F(ContactTest, TheLeafPushesDownFromBelowUpFromAboveAndSendsBackFromItsSide
     step();
     EXPECT_FLOAT_EQ(game->speedY, 850);
     EXPECT_EQ(played("collision.mp3"), 3);
+    EXPECT_EQ(picture->getNumberOfRunningActions(), 3) << "one wave for each of the three hits";
 }
 
 TEST_F(ContactTest, AfterASideHitTheLeafIgnoresTheBirdForHalfASecond) {
@@ -67,9 +70,14 @@ TEST_F(ContactTest, AfterASideHitTheLeafIgnoresTheBirdForHalfASecond) {
     step();
     EXPECT_FLOAT_EQ(game->speedX, -440);
     game->speedY = 0;
+    auto* picture = static_cast<Sprite*>(leaf->getChildByName("block"));
     for (int i = 0; i < 29; ++i) {
         step();
         ASSERT_FLOAT_EQ(game->speedX, -440) << "frame " << i;
+        // The wave: leaf2 from 0.1 s to 0.2 s after the hit.
+        if (i == 8) {
+            EXPECT_EQ(picture->getPictureName(), "leaf2.png");
+        }
     }
     step(3);  // 0.5 s after the hit the leaf listens again and bounces the bird once more
     EXPECT_FLOAT_EQ(game->speedX, 440);
@@ -172,6 +180,56 @@ TEST_F(ContactTest, VinesReachOutWhenTheBirdComesNearAndPullBackWhenItHasGone) {
     }
 }
 
+// A vine measures the bird from its own place in its layer, not from where the layer's offset puts it:
+// 190 from that place reaches out even when 230 from the world point, and 210 does not even when 170.
+TEST_F(ContactTest, VinesMeasureTheBirdFromTheirPlaceInTheirLayer) {
+    struct Case {
+        bool left;
+        float towardsShaft;  // the deadly point's x offset from the vine's place, towards the shaft
+        bool reaches;
+    };
+    const Case cases[] = {{true, -190, true}, {true, 210, false}, {false, -190, true}, {false, 210, false}};
+    for (const Case& c : cases) {
+        freshScene();
+        Node* layer = c.left ? game->leftWallLayer : game->rightWallLayer;
+        float wallX = origin().x + (c.left ? 0 : visible().width);
+        float s = c.left ? 1 : -1;  // towards the shaft
+        ASSERT_FLOAT_EQ(layer->getPositionX(), origin().x + s * 40);
+        BlockF* vine = BlockF::create(true);
+        if (c.left) vine->setScaleX(-1);
+        put(vine, layer, Vec2(wallX, 1000));
+        deadlyPointAt(Vec2(wallX + s * c.towardsShaft, 1000));
+        step(25);
+        const char* what = c.left ? "left" : "right";
+        EXPECT_FALSE(game->isOver) << what;
+        EXPECT_EQ(played("dynamic.mp3"), c.reaches ? 1 : 0) << what << " " << c.towardsShaft;
+        EXPECT_FLOAT_EQ(vine->getPositionX(), wallX + (c.reaches ? s * 80 : 0)) << what << " " << c.towardsShaft;
+    }
+}
+
+TEST_F(ContactTest, WithTheSoundOffTheShaftReactsInSilence) {
+    config->soundOn = false;
+    BlockB* leaf = putMiddle(BlockB::create(), Vec2(320, 1000));
+    deadlyPointAt(leaf->getPosition() + Vec2(0, -148.5f - 20));
+    step();
+    EXPECT_FLOAT_EQ(game->speedY, -600);
+    EXPECT_EQ(played("collision.mp3"), 0);
+
+    freshScene();
+    BlockF* vine = put(BlockF::create(true), game->rightWallLayer, Vec2(origin().x + visible().width, 1000));
+    deadlyPointAt(vine->getPosition() + Vec2(-150, 120));
+    step(2);
+    EXPECT_EQ(vine->getNumberOfRunningActions(), 1) << "the vine reaches out";
+    EXPECT_EQ(played("dynamic.mp3"), 0);
+
+    freshScene();
+    BlockGold* flower = putMiddle(BlockGold::create(), Vec2(320, 1000));
+    pickupPointAt(flower->getPosition());
+    step();
+    EXPECT_EQ(game->roundCoins, 1);
+    EXPECT_EQ(played("coin.mp3"), 0);
+}
+
 TEST_F(ContactTest, InExplorationAVineFlagMakesASpike) {
     freshScene(3);
     BlockF* piece = BlockF::create(true);
@@ -195,11 +253,10 @@ TEST_F(ContactTest, ThePenThrowsTheBirdFromAboveItsFootAfterThreeTenthsOfASecond
         step();
         ++frames;
     }
-    EXPECT_NEAR(frames, 21, 1);
+    EXPECT_EQ(frames, 21);
     EXPECT_EQ(game->bird->getPosition(), Vec2(324, 1080));
     // Half of the pen's 0.7 s animation has run.
-    std::string shown = static_cast<Sprite*>(pen->getChildByName("block"))->getPictureName();
-    EXPECT_TRUE(shown == "pen4.png" || shown == "pen5.png") << shown;
+    EXPECT_EQ(static_cast<Sprite*>(pen->getChildByName("block"))->getPictureName(), "pen4.png");
     EXPECT_FLOAT_EQ(game->speedY, 2400);
     EXPECT_FLOAT_EQ(game->speedX, 0);
     EXPECT_TRUE(game->isScheduled("moveLogic"));
@@ -244,6 +301,9 @@ TEST_F(ContactTest, BeesAndPensLeaveHalfASecondAfterTheRoundEndsAndWallPiecesSli
     game->isOver = true;
     step(29);
     EXPECT_EQ(game->middleLayer->getChildrenCount(), 3);
+    // The wall pieces wait half a second before they slide.
+    EXPECT_FLOAT_EQ(left->getPositionX(), origin().x);
+    EXPECT_FLOAT_EQ(right->getPositionX(), origin().x + visible().width);
     step(3);
     EXPECT_EQ(game->middleLayer->getChildrenCount(), 0);
     step(30);

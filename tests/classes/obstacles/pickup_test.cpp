@@ -26,16 +26,6 @@ public:
     }
 };
 
-TEST_F(PickupTest, AFlowerIsCollectedWithinSixtyEightOfThePickupPoint) {
-    for (float d : {68.0f, 68.01f}) {
-        freshScene();
-        BlockGold* flower = putMiddle(BlockGold::create(), Vec2(320, 1000));
-        pickupPointAt(flower->getPosition() + Vec2(0, d));
-        step();
-        EXPECT_EQ(game->roundCoins, d <= 68 ? 1 : 0) << d;
-    }
-}
-
 TEST_F(PickupTest, CoinValueAndLabelColourFollowTheMode) {
     struct Case {
         int mode, value;
@@ -54,10 +44,9 @@ TEST_F(PickupTest, CoinValueAndLabelColourFollowTheMode) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->getString(), "+" + std::to_string(c.value));
         EXPECT_EQ(label->getColor(), c.colour);
-        // The flower's place on the screen; the label's rise may already have made its first step
-        // (50 points over 24 steps) in the frame it appeared.
+        // The flower's place on the screen; the label starts to rise in the next frame.
         EXPECT_FLOAT_EQ(label->getPositionX(), 300);
-        EXPECT_NEAR(label->getPositionY(), 500, 50.0f / 24 + 0.01f);
+        EXPECT_FLOAT_EQ(label->getPositionY(), 500);
         EXPECT_FLOAT_EQ(label->getGlobalZOrder(), 100);
         // Collected once: it no longer updates, and its picture has burst into four pieces.
         step(5);
@@ -74,13 +63,35 @@ TEST_F(PickupTest, CoinValueAndLabelColourFollowTheMode) {
     }
 }
 
-TEST_F(PickupTest, PickupsReachOneHundredPoints) {
-    for (float d : {100.0f, 100.01f}) {
-        freshScene();
-        PropA* dash = putMiddle(PropA::create(), Vec2(320, 1000));
-        pickupPointAt(dash->getPosition() + Vec2(d, 0));
-        step();
-        EXPECT_EQ(config->propAOn, d <= 100) << d;
+// Each collects when the pickup point is at most its reach away (68 for a flower, 100 for the
+// pickups), and not a hundredth of a point beyond.
+TEST_F(PickupTest, EachCollectsWithinItsReachOfThePickupPoint) {
+    struct Kind {
+        const char* name;
+        float reach;
+        std::function<Node*(PickupTest&)> make;
+        std::function<bool(PickupTest&)> collected;
+    };
+    const Kind kinds[] = {
+        {"flower", 68, [](PickupTest& t) -> Node* { return t.putMiddle(BlockGold::create(), Vec2(320, 1000)); },
+         [](PickupTest& t) { return t.game->roundCoins == 1; }},
+        {"dash", 100, [](PickupTest& t) -> Node* { return t.putMiddle(PropA::create(), Vec2(320, 1000)); },
+         [](PickupTest& t) { return t.config->propAOn; }},
+        {"bubble", 100, [](PickupTest& t) -> Node* { return t.putMiddle(PropB::create(), Vec2(320, 1000)); },
+         [](PickupTest& t) { return t.config->propBOn; }},
+        {"retraction", 100, [](PickupTest& t) -> Node* { return t.putMiddle(PropC::create(), Vec2(320, 1000)); },
+         [](PickupTest& t) { return t.config->propCOn; }},
+    };
+    for (const Kind& kind : kinds) {
+        for (float d : {kind.reach, kind.reach + 0.01f}) {
+            for (const Vec2& direction : {Vec2(0, 1), Vec2(1, 0)}) {
+                freshScene();
+                Node* object = kind.make(*this);
+                pickupPointAt(object->getPosition() + direction * d);
+                step();
+                EXPECT_EQ(kind.collected(*this), d == kind.reach) << kind.name << " at " << d;
+            }
+        }
     }
 }
 

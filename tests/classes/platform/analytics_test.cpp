@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/LaunchHandler.h"
+#include "engine/base/log.h"
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
 #include "game/HelloWorld.h"
@@ -71,24 +72,37 @@ protected:
     }
 };
 
-TEST_F(AnalyticsTest, AScriptedSessionReportsEveryCallInOrderWithItsIdentifiers) {
+// A scripted session from launch: sound off and on again on the title (advance only), then a round
+// of the mode: its preparation screen, the start, one tap and no more (the rising view leaves the
+// bird behind), the game-over's restart, and the app leaving.
+struct Session {
+    const char* name;
+    int menuTag, startTag;
+    bool music;
+    std::vector<std::string> expected;
+};
+
+class AnalyticsSessionTest : public AnalyticsTest, public ::testing::WithParamInterface<Session> {};
+
+TEST_P(AnalyticsSessionTest, ReportsEveryCallInOrderWithItsIdentifiers) {
+    const Session& session = GetParam();
     AnalyticsSdk::setInstance(std::make_unique<FileAnalytics>(file()));
     LaunchHandler handler;
     ASSERT_TRUE(handler.onLaunched());
     ASSERT_TRUE(stepUntil([&] { return game() && game()->isReady; }, 900));
 
-    // Sound off and on again on the title, then the advance mode: its preparation screen, the start,
-    // one tap and no more (the rising view leaves the bird behind), the game-over's restart.
-    tapTag(game()->rightPanel, 6);
-    step(5);
-    tapTag(game()->rightPanel, 6);
-    step(5);
-    tapTag(game()->leftPanel, 2);
-    ASSERT_TRUE(stepUntil([&] { return findByTag(game()->overlay, 15) != nullptr; }, 120));
+    if (session.music) {
+        tapTag(game()->rightPanel, 6);
+        step(5);
+        tapTag(game()->rightPanel, 6);
+        step(5);
+    }
+    tapTag(game()->leftPanel, session.menuTag);
+    ASSERT_TRUE(stepUntil([&] { return findByTag(game()->overlay, session.startTag) != nullptr; }, 120));
     step(60);
-    tapTag(game()->overlay, 15);
+    tapTag(game()->overlay, session.startTag);
     step(30);
-    tapCentre();  // the advance round waits for its first tap
+    tapCentre();  // the round may wait for its first tap
     ASSERT_TRUE(stepUntil([&] { return game()->isOver; }, 1800));
     ASSERT_TRUE(stepUntil([&] { return findByTag(game()->overlay, 13) != nullptr; }, 300));
     step(60);
@@ -97,17 +111,26 @@ TEST_F(AnalyticsTest, AScriptedSessionReportsEveryCallInOrderWithItsIdentifiers)
     handler.onEnterBackground();
 
     // Flushed when the app left: the file is complete while the SDK still runs.
-    const std::vector<std::string> expected = {"start c0ffd1a4b9e27735d80a6f42 -",
-                                               "event musicbtn -",
-                                               "event musicbtn -",
-                                               "event advancebtn -",
-                                               "startLevel advance",
-                                               "failLevel advance",
-                                               "event advancereset -",
-                                               "background"};
-    EXPECT_EQ(reports(file()), expected);
+    EXPECT_EQ(reports(file()), session.expected);
     AnalyticsSdk::setInstance(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnalyticsSessionTest,
+                         ::testing::Values(Session{"advance",
+                                                   2,
+                                                   15,
+                                                   true,
+                                                   {"start c0ffd1a4b9e27735d80a6f42 -", "event musicbtn -",
+                                                    "event musicbtn -", "event advancebtn -", "startLevel advance",
+                                                    "failLevel advance", "event advancereset -", "background"}},
+                                           Session{"exploration",
+                                                   1,
+                                                   12,
+                                                   false,
+                                                   {"start c0ffd1a4b9e27735d80a6f42 -", "event explorationbtn -",
+                                                    "startLevel exploration", "failLevel exploration",
+                                                    "event explorationreset -", "background"}}),
+                         [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyticsTest, TheFileRotatesWhenFullAndKeepsTheNewestReports) {
     {
@@ -130,16 +153,19 @@ TEST_F(AnalyticsTest, TheFileRotatesWhenFullAndKeepsTheNewestReports) {
 }
 
 TEST_F(AnalyticsTest, AnUnwritableFileIsLoggedOnceAndTheGameGoesOn) {
+    int lines = 0;
+    int sink = engine::addLogSink(
+        [&lines](const std::string& line) { lines += line.find("ANALYTICS: cannot write") != std::string::npos; });
     {
         FileAnalytics sdk(dataDir() + "no/such/dir/" + FileAnalytics::kFileName);
         sdk.event("a", nullptr);
+        sdk.flush();
         sdk.event("b", nullptr);
+        sdk.startLevel("common");
         sdk.flush();
     }
-    int lines = 0;
-    for (const auto& event : events("log")) lines += event.has("ANALYTICS: cannot write");
-    EXPECT_TRUE(logged("ANALYTICS: cannot write"));
-    EXPECT_EQ(lines, 0) << "log lines are not trace events";
+    engine::removeLogSink(sink);
+    EXPECT_EQ(lines, 1);
 }
 
 }  // namespace

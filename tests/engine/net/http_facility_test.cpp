@@ -2,8 +2,11 @@
 // the outcome of each kind of answer, callbacks on the frame-loop thread only, and transfers that
 // outlive an engine reset.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +183,54 @@ TEST_F(HttpFacilityTest, AnAnswerArrivingAcrossAResetIsDropped) {
     for (int i = 0; i < 10; ++i) Director::getInstance()->mainLoop(1.0f / 60);
     EXPECT_FALSE(out.called);
     EXPECT_EQ(server.received().size(), 1u);
+}
+
+// The process's mapped size in bytes (VmSize), 0 when unknown.
+rlim_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        unsigned long kib = 0;
+        if (std::sscanf(line.c_str(), "VmSize: %lu kB", &kib) == 1) return static_cast<rlim_t>(kib) * 1024;
+    }
+    return 0;
+}
+
+class HttpFacilityLimitTest : public HttpFacilityTest {
+protected:
+    // In a child process: an address-space limit just above what is mapped leaves no room for a
+    // thread's stack, so the transfer thread cannot start. 0 when the request failed as it should.
+    int sendWithoutRoomForAThread() {
+        Outcome out;
+        rlim_t mapped = mappedBytes();
+        if (mapped == 0) return 3;
+        rlimit limit{mapped + 2 * 1024 * 1024, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+        post("http://127.0.0.1:9/x", "1", &out);
+        bool calledAtOnce = out.called;
+        limit.rlim_cur = RLIM_INFINITY;
+        setrlimit(RLIMIT_AS, &limit);
+        stepUntilCalled(out, 5);
+        bool ok = !calledAtOnce && out.called && !out.succeed && out.code == 0 &&
+                  out.error.find("cannot start a transfer thread") != std::string::npos &&
+                  client()->pendingCount() == 0;
+        return ok ? 0 : 4;
+    }
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WALLHOPPERS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WALLHOPPERS_SANITIZED 1
+#endif
+#endif
+
+TEST_F(HttpFacilityLimitTest, WithoutAThreadForTheTransferTheRequestFailsOnALaterFrame) {
+#ifdef WALLHOPPERS_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#else
+    EXPECT_EXIT(std::_Exit(sendWithoutRoomForAThread()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

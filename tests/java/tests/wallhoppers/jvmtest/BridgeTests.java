@@ -49,6 +49,7 @@ public final class BridgeTests {
             case "throwingMethodsGiveNeutralValuesAndAreLoggedOnce": throwingMethodsGiveNeutralValuesAndAreLoggedOnce(); break;
             case "callsFromOtherThreads": callsFromOtherThreads(); break;
             case "aJavaSideWithoutMethods": aJavaSideWithoutMethods(); break;
+            case "feedbackTextReachesTheServerAsUtf8": feedbackTextReachesTheServerAsUtf8(); break;
             case "facebookSessionLogsInWithItsFacebookId": failures += FacebookTests.sessionLogsInWithItsFacebookId(); break;
             case "facebookSessionBindsAGuestAccount": failures += FacebookTests.sessionBindsAGuestAccount(); break;
             case "facebookErrorsAndTheShare": failures += FacebookTests.errorsAndTheShare(); break;
@@ -94,6 +95,7 @@ public final class BridgeTests {
         AppActivity.SendMyDestroy();
         AppActivity.pushHandle();
         FeedbackActivity.SNSActionFeedback("The game is great 😀");
+        Engine.step(1);  // the feedback is sent from the frame loop
         for (String line : new String[] {"canshow", "cannotshow", "UnityAdsLater",
                                          "jnijnijnijnijnijnijnijnijnijnijnijnijnijnijnijni", "pushHandle"}) {
             checkEqual(1, countLogged("D/main: " + line), "debug line " + line);
@@ -160,20 +162,26 @@ public final class BridgeTests {
             got[0] = Engine.call("getImei");
             AppActivity.pushHandle();
             AppActivity.canshow();
+            FeedbackActivity.SNSActionFeedback("sent from the feedback screen's thread");
         }, "second-java-thread");
         java.start();
         java.join();
         // A thread the VM never saw finds the app's classes through the cached class loader (this
         // is the first call on ZunoHelper: nothing about it is cached yet).
         got[1] = Engine.callOnNativeThread("getUUID");
+        // The thread the core attached was detached when it ended.
+        check(Thread.getAllStackTraces().keySet().stream().noneMatch(t -> t.getName().equals("wallhoppers-native")),
+              "the native thread is detached when it ends");
         checkEqual("from-any-thread", text(got[0]), "second Java thread");
         checkEqual("from-a-native-thread", text(got[1]), "native thread");
         checkEqual(Arrays.asList("second-java-thread", "wallhoppers-native"), Recorder.threads(), "calling threads");
         Recorder.clear();
         Engine.step(10);
-        checkEqual(Arrays.asList("delAlarm(1)", "delAlarm(2)", "delAlarm(3)", "addAlarm(,1)"), Recorder.calls(),
-                   "the save asked for on another thread");
-        checkEqual(Arrays.asList("main", "main", "main", "main"), Recorder.threads(), "runs on the frame loop");
+        // The feedback request reads the device identifier as it is made; the save comes a step later.
+        checkEqual(Arrays.asList("GetIemi()", "delAlarm(1)", "delAlarm(2)", "delAlarm(3)", "addAlarm(,1)"),
+                   Recorder.calls(), "the feedback and the save asked for on another thread");
+        checkEqual(Arrays.asList("main", "main", "main", "main", "main"), Recorder.threads(), "runs on the frame loop");
+        check(countLogged("feedback") == 1, "the feedback text reached the core");
         checkEqual(1, countLogged("D/main: canshow"), "log line from another thread");
     }
 
@@ -194,5 +202,22 @@ public final class BridgeTests {
         AppActivity.pushHandle();
         Engine.step(10);
         checkEqual(1, countLogged("D/main: pushHandle"), "the native functions still work");
+    }
+
+    // The player's text with a character outside the Basic Multilingual Plane reaches the server as
+    // real UTF-8, not as the six bytes of two encoded surrogates.
+    static void feedbackTextReachesTheServerAsUtf8() throws Exception {
+        try (LeaderboardServer server = new LeaderboardServer()) {
+            Engine.call("snsStart " + server.baseUrl());
+            FeedbackActivity.SNSActionFeedback("Great \uD83D\uDE00 game \u00FC");
+            long end = System.currentTimeMillis() + 10_000;
+            while (!server.requests().contains("\"action\":20,") && System.currentTimeMillis() < end) {
+                Engine.step(1);
+                Thread.sleep(2);
+            }
+            String requests = server.requests();
+            check(requests.contains("feedback.fkcontent=Great+%F0%9F%98%80+game+%C3%BC&"), "feedback body: " + requests);
+            check(!requests.contains("%ED%A0%BD"), "no encoded surrogates: " + requests);
+        }
     }
 }
