@@ -1,8 +1,9 @@
 // The game in a web page: the assets are packed under /Resources, the player's data lives in an
 // IndexedDB-backed /data, and the page's animation frames drive the game. The page address may say
 // `?seed=N` (the same rounds every time, as --seed) and `?hold=N` (logic stops after N steps and the
-// picture stays, as --frames N with --screenshot), and `?events=1` (the game's observable effects
-// collected on Module.whEvents, for the page's diagnostics and the browser test).
+// picture stays, as --frames N with --screenshot), `?events=1` (the game's observable effects
+// collected on Module.whEvents, for the page's diagnostics and the browser test) and `?report=1`
+// (the device report goes to the page's own server, as --report-url does on the desktop).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/LaunchHandler.h"
+#include "app/Settings.h"
 #include "desktop/app_boot.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
@@ -44,6 +46,9 @@ EM_JS(void, publishEvent, (const char* kind, const char* body), {
     list.push(event);
 });
 
+// The page's own origin ("http://127.0.0.1:8016") into `out`.
+EM_JS(void, pageOrigin, (char* out, int size), { stringToUTF8(location.origin, out, size); });
+
 EM_JS(void, publishReady, (double ms), { Module.whReadyMs = ms; });
 
 LaunchHandler* g_handler = nullptr;
@@ -60,6 +65,11 @@ void start() {
         });
     }
     engine::web::PersistentDir::persistAfterCommits();
+    if (pageNumber("report") == 1) {
+        char origin[256] = {};
+        pageOrigin(origin, sizeof origin);
+        settings::setReportBaseUrl(origin);
+    }
     JavaBridge::setInstance(std::make_unique<ToastJavaBridge>());
 
     engine::web::WebGLView::installFactory();

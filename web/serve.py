@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Serves the browser build on 127.0.0.1: the page, its script, its WebAssembly (with the type
-browsers need to compile it while it downloads) and the packed assets, compressed when asked."""
+browsers need to compile it while it downloads) and the packed assets, compressed when asked. With
+--accept-reports it also takes the game's device report (a page opened with ?report=1 posts it
+here), answers it as the report server does, and prints one line per report."""
 import argparse
 import functools
 import gzip
@@ -37,6 +39,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return body
 
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(min(length, 1 << 16))
+        if not (self.server.accept_reports and self.path == "/services/uploadimei.action"):
+            self.send_error(404)
+            return
+        print(f"web: device report {body.decode(errors='replace')!r}", flush=True)
+        answer = b'{"result":"ok"}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+
     def log_message(self, fmt, *args):
         if os.environ.get("WEB_SERVE_LOG"):
             super().log_message(fmt, *args)
@@ -46,9 +62,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dir", required=True, help="the folder with wallhoppers.html")
     parser.add_argument("--port", type=int, default=8016, help="0 picks a free port")
+    parser.add_argument("--accept-reports", action="store_true", help="take the game's device report")
     args = parser.parse_args()
     handler = functools.partial(Handler, directory=args.dir)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    server.accept_reports = args.accept_reports
     print(f"web: serving http://127.0.0.1:{server.server_address[1]}/wallhoppers.html (Ctrl-C stops)", flush=True)
     try:
         server.serve_forever()

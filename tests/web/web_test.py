@@ -53,7 +53,8 @@ def native_title(native, out):
 
 
 def start_server(build):
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "web", "serve.py"), "--dir", build, "--port", "0"],
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "web", "serve.py"), "--dir", build, "--port", "0",
+                               "--accept-reports"],
                               stdout=subprocess.PIPE, text=True)
     line = server.stdout.readline()
     match = re.search(r"(http://127\.0\.0\.1:\d+/)\S*", line)
@@ -150,7 +151,7 @@ def main():
             checks.check("the page's title matches the native capture", False, problem)
 
         # 2. A round from an empty store: a tap on the title, touches in the round.
-        browser.navigate(f"{url}?seed={SEED}&events=1")
+        browser.navigate(f"{url}?seed={SEED}&events=1&report=1")
         browser.wait_for("Module.whStats && Module.whStats.drawn > 10", 60, "the game to start")
         t0 = browser.evaluate("[performance.now(), Module.whStats.drawn, Module.whStats.steps]")
         time.sleep(3)
@@ -158,6 +159,10 @@ def main():
         fps = (t1[1] - t0[1]) * 1000 / (t1[0] - t0[0])
         sps = (t1[2] - t0[2]) * 1000 / (t1[0] - t0[0])
         best = play_round(browser, checks)
+        # The device report of that launch went through the page's fetch to the test's server.
+        reports = [line for line in browser.console_lines() if line.startswith("ZunoHelper: device report")]
+        checks.check("the device report is sent over the page's fetch and answered",
+                     "ZunoHelper: device report request finished (code 200)" in reports, "; ".join(reports))
 
         # 3. Hidden (the player switches away), then reloaded: the best distance is kept.
         synced = browser.evaluate("Module.whStore.synced")

@@ -18,7 +18,6 @@ namespace network {
 struct HttpClient::Pending {
     uint64_t id;
     HttpRequest* request;  // retained
-    emscripten_fetch_t* fetch = nullptr;
 };
 
 struct HttpClient::Finished {
@@ -92,7 +91,7 @@ void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     request->retain();
     uint64_t id = nextId_++;
-    pending_.push_back({id, request, nullptr});
+    pending_.push_back({id, request});
     auto finish = [this, id](TransferResult result) {
         finished_.push_back({id, std::move(result)});
         Director::getMainThreadQueue().post([this] { deliverFinished(); });
@@ -141,10 +140,8 @@ void HttpClient::send(HttpRequest* request) {
     attr.onsuccess = fetchFinished;
     attr.onerror = fetchFinished;
     ++running_;
-    emscripten_fetch_t* fetch = emscripten_fetch(&attr, request->getUrl().c_str());
-    for (Pending& p : pending_) {
-        if (p.id == id) p.fetch = fetch;
-    }
+    // The answer may come back at once (a refused address): fetchDone handles it either way.
+    emscripten_fetch(&attr, request->getUrl().c_str());
 }
 
 void fetchFinished(emscripten_fetch_t* fetch) {
@@ -164,9 +161,6 @@ void fetchFinished(emscripten_fetch_t* fetch) {
 
 void HttpClient::fetchDone(uint64_t id, TransferResult result) {
     if (running_ > 0) --running_;
-    for (Pending& p : pending_) {
-        if (p.id == id) p.fetch = nullptr;
-    }
     finished_.push_back({id, std::move(result)});
     Director::getMainThreadQueue().post([this] { deliverFinished(); });
 }
