@@ -9,6 +9,7 @@
 
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/input/event_listener_keyboard.h"
 #include "engine/platform/headless/headless_glview.h"
 #include "engine/scene/director.h"
 
@@ -55,14 +56,39 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void* user) {
     return EM_TRUE;
 }
 
-// Space and Up are a tap at the centre, as on the desktop; the page's own keys (reload, scrolling
-// aside) stay the browser's.
+// Space and Up are a tap at the centre, the arrows, Enter and Escape go to the keyboard listeners,
+// as on the desktop; every other key stays the browser's.
 EM_BOOL onKey(int, const EmscriptenKeyboardEvent* event, void* user) {
     auto* view = static_cast<WebGLView*>(user);
     view->gesture();
     bool tapKey = std::strcmp(event->key, " ") == 0 || std::strcmp(event->key, "ArrowUp") == 0;
-    if (!tapKey) return EM_FALSE;
-    if (!event->repeat) view->keyTap();
+    if (tapKey) {
+        if (!event->repeat) view->keyTap();
+        return EM_TRUE;
+    }
+    // The keyboard listeners' keys (the shop's); an Escape that none takes does nothing here.
+    struct Named {
+        const char* name;
+        KeyCode key;
+    };
+    static const Named kKeys[] = {{"ArrowLeft", KeyCode::LEFT_ARROW},
+                                  {"ArrowRight", KeyCode::RIGHT_ARROW},
+                                  {"Enter", KeyCode::ENTER},
+                                  {"Escape", KeyCode::ESCAPE}};
+    for (const Named& named : kKeys) {
+        if (std::strcmp(event->key, named.name) != 0) continue;
+        EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+        if (dispatcher && !event->repeat) dispatcher->dispatchKey(named.key);
+        return EM_TRUE;
+    }
+    return EM_FALSE;
+}
+
+// One wheel notch per event, positive away from the user, as on the desktop.
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void*) {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!dispatcher || event->deltaY == 0) return EM_FALSE;
+    dispatcher->dispatchMouseScroll(event->deltaY < 0 ? 1.0f : -1.0f);
     return EM_TRUE;
 }
 
@@ -128,6 +154,7 @@ bool WebGLView::init(const std::string& title) {
     emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, onTouch);
     emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, onTouch);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    emscripten_set_wheel_callback(kCanvas, this, EM_TRUE, onWheel);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
     return true;
 }

@@ -1,7 +1,8 @@
 // The browser display: a WebGL 1 context (GL ES 2.0, 8-bit stencil for the clipping masks) on the
 // page's canvas. The game is laid out once by the desktop's rule (FrameShape) for the size the page
 // gives the canvas; later resizes scale that picture to fit, with bars. Mouse and fingers on the
-// canvas become engine touches in design points, Space and Up a tap at the centre; hiding the page
+// canvas become engine touches in design points, Space and Up a tap at the centre, the arrows, Enter,
+// Escape and the wheel go to the keyboard listeners (the shop's); hiding the page
 // (another tab, a minimised window, a phone's home button) and showing it again are reported, as is
 // the first gesture (browsers let a page start its sound only from one). Nothing closes the game: a
 // page has no quit key.
