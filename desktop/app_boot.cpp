@@ -9,6 +9,7 @@
 
 #include "engine/base/log.h"
 #include "engine/res/file_utils.h"
+#include "engine/scene/engine_context.h"
 #include "engine/store/user_default.h"
 #include "game/GameRandom.h"
 
@@ -62,6 +63,8 @@ bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std
         engine::log("RUNNER: cannot create the data directory %s: %s", data.c_str(), std::strerror(errno));
         return false;
     }
+    // Every run starts from the engine's start-up state, whatever ran in this process before.
+    engine::EngineContext::reset();
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setResourceRoot(resourcesDir);
     files->setWritablePath(data);

@@ -12,7 +12,8 @@ namespace runner {
 // Resources/ beside the executable's folder. Empty when none exists.
 std::string findResourcesDir(const std::string& explicitDir, const char* argv0);
 
-// Creates the data directory if needed; false with a log line when it cannot be made.
+// Resets the engine (EngineContext::reset), then points it at the assets and the data directory,
+// which it creates if needed; false with a log line when it cannot be made.
 bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std::optional<uint64_t> seed);
 
 }  // namespace runner

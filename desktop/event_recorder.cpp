@@ -1,6 +1,9 @@
 // The events file of the headless runner.
 #include "desktop/event_recorder.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 
@@ -13,9 +16,9 @@ bool EventRecorder::open(const std::string& path) {
         return false;
     }
     traceId_ = engine::trace::addListener(
-        [this](const std::string& kind, const engine::trace::Fields& fields) { write(kind, fields.body()); });
+        [this](const std::string& kind, const engine::trace::Fields& fields) { write(kind, fields); });
     logId_ = engine::addLogSink(
-        [this](const std::string& line) { write("log", engine::trace::Fields().add("text", line).body()); });
+        [this](const std::string& line) { write("log", engine::trace::Fields().add("text", line)); });
     return true;
 }
 
@@ -25,11 +28,20 @@ EventRecorder::~EventRecorder() {
     if (file_) std::fclose(file_);
 }
 
-void EventRecorder::write(const std::string& kind, const std::string& body) {
+void EventRecorder::write(const std::string& kind, const engine::trace::Fields& fields) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!file_) return;
-    std::fprintf(file_, "{\"frame\":%llu,\"kind\":%s%s%s}\n", static_cast<unsigned long long>(frame_),
-                 engine::trace::quote(kind).c_str(), body.empty() ? "" : ",", body.c_str());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("frame");
+    writer.Uint64(frame_.load());
+    writer.Key("kind");
+    std::string validKind = engine::trace::validUtf8(kind);
+    writer.String(validKind.data(), static_cast<rapidjson::SizeType>(validKind.size()));
+    fields.writeMembers(writer);
+    writer.EndObject();
+    std::fprintf(file_, "%s\n", buffer.GetString());
     std::fflush(file_);
 }
 

@@ -2,10 +2,13 @@
 // {"frame":F,"kind":"sound","op":"play","name":"jump.mp3",...}.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+#include "engine/base/trace.h"
 
 namespace runner {
 
@@ -18,13 +21,13 @@ public:
     void setFrame(uint64_t frame) { frame_ = frame; }
 
 private:
-    void write(const std::string& kind, const std::string& body);
+    void write(const std::string& kind, const engine::trace::Fields& fields);
 
     FILE* file_ = nullptr;
     int traceId_ = 0;
     int logId_ = 0;
-    uint64_t frame_ = 0;
-    std::mutex mutex_;  // log lines may come from worker threads
+    std::atomic<uint64_t> frame_{0};  // set by the frame loop, read by any thread that logs
+    std::mutex mutex_;                // log lines may come from worker threads
 };
 
 }  // namespace runner

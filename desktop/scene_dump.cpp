@@ -2,8 +2,10 @@
 // "opacity","color","texture","text","actions","children"}.
 #include "desktop/scene_dump.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cmath>
-#include <cstdio>
 
 #include "engine/base/trace.h"
 #include "engine/scene/label.h"
@@ -15,72 +17,89 @@
 namespace runner {
 namespace {
 
-void number(std::string& out, const char* key, double value) {
-    char buf[64];
-    if (!std::isfinite(value)) value = 0;
-    std::snprintf(buf, sizeof buf, ",\"%s\":%.6g", key, value);
-    out += buf;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void text(Writer& w, const std::string& value) {
+    std::string valid = engine::trace::validUtf8(value);
+    w.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 
-void append(std::string& out, const engine::Node* node) {
-    out += "{\"type\":";
-    out += engine::trace::quote(node->typeName());
-    out += ",\"name\":" + engine::trace::quote(node->getName());
-    number(out, "tag", node->getTag());
-    number(out, "x", node->getPositionX());
-    number(out, "y", node->getPositionY());
-    number(out, "z", node->getLocalZOrder());
-    number(out, "gz", node->getGlobalZOrder());
-    number(out, "sx", node->getScaleX());
-    number(out, "sy", node->getScaleY());
-    number(out, "rot", node->getRotation());
-    char buf[96];
-    std::snprintf(buf, sizeof buf, ",\"anchor\":[%.6g,%.6g]", node->getAnchorPoint().x, node->getAnchorPoint().y);
-    out += buf;
-    number(out, "w", node->getContentSize().width);
-    number(out, "h", node->getContentSize().height);
-    out += node->isVisible() ? ",\"visible\":true" : ",\"visible\":false";
-    number(out, "opacity", node->getOpacity());
+// Numbers keep the dump's short form (%.6g); what is not finite is written as 0.
+void number(Writer& w, double value) {
+    std::string digits = engine::trace::number(std::isfinite(value) ? value : 0, 6);
+    w.RawValue(digits.data(), digits.size(), rapidjson::kNumberType);
+}
+
+void number(Writer& w, const char* key, double value) {
+    w.Key(key);
+    number(w, value);
+}
+
+void append(Writer& w, const engine::Node* node) {
+    w.StartObject();
+    w.Key("type");
+    text(w, node->typeName());
+    w.Key("name");
+    text(w, node->getName());
+    number(w, "tag", node->getTag());
+    number(w, "x", node->getPositionX());
+    number(w, "y", node->getPositionY());
+    number(w, "z", node->getLocalZOrder());
+    number(w, "gz", node->getGlobalZOrder());
+    number(w, "sx", node->getScaleX());
+    number(w, "sy", node->getScaleY());
+    number(w, "rot", node->getRotation());
+    w.Key("anchor");
+    w.StartArray();
+    number(w, node->getAnchorPoint().x);
+    number(w, node->getAnchorPoint().y);
+    w.EndArray();
+    number(w, "w", node->getContentSize().width);
+    number(w, "h", node->getContentSize().height);
+    w.Key("visible");
+    w.Bool(node->isVisible());
+    number(w, "opacity", node->getOpacity());
     engine::Color3B c = node->getColor();
-    std::snprintf(buf, sizeof buf, ",\"color\":[%d,%d,%d]", c.r, c.g, c.b);
-    out += buf;
-    out += ",\"texture\":";
+    w.Key("color");
+    w.StartArray();
+    w.Int(c.r);
+    w.Int(c.g);
+    w.Int(c.b);
+    w.EndArray();
+    w.Key("texture");
     if (auto* sprite = dynamic_cast<const engine::Sprite*>(node)) {
-        out += engine::trace::quote(sprite->getPictureName());
+        text(w, sprite->getPictureName());
     } else if (auto* button = dynamic_cast<const engine::ui::Button*>(node)) {
-        out += engine::trace::quote(button->getNormalPictureName());
+        text(w, button->getNormalPictureName());
     } else {
-        out += "null";
+        w.Null();
     }
-    auto* label = dynamic_cast<const engine::Label*>(node);
-    out += ",\"text\":";
-    out += label ? engine::trace::quote(label->getString()) : "null";
-    number(out, "actions", static_cast<double>(node->getNumberOfRunningActions()));
-    out += ",\"children\":[";
-    bool first = true;
+    w.Key("text");
+    if (auto* label = dynamic_cast<const engine::Label*>(node)) {
+        text(w, label->getString());
+    } else {
+        w.Null();
+    }
+    number(w, "actions", static_cast<double>(node->getNumberOfRunningActions()));
+    w.Key("children");
+    w.StartArray();
     // A transition draws the scene it currently shows under its own children (the colour veil).
     if (auto* transition = dynamic_cast<const engine::TransitionScene*>(node)) {
-        if (const engine::Scene* shown = transition->getShownScene()) {
-            append(out, shown);
-            first = false;
-        }
+        if (const engine::Scene* shown = transition->getShownScene()) append(w, shown);
     }
-    for (const engine::Node* child : node->getChildren()) {
-        if (!first) out += ',';
-        first = false;
-        append(out, child);
-    }
-    out += "]}";
+    for (const engine::Node* child : node->getChildren()) append(w, child);
+    w.EndArray();
+    w.EndObject();
 }
 
 }  // namespace
 
 std::string dumpNode(const engine::Node* node) {
     if (!node) return "null";
-    std::string out;
-    out.reserve(4096);
-    append(out, node);
-    return out;
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    append(writer, node);
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace runner

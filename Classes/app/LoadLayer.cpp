@@ -11,6 +11,7 @@
 #include "engine/scene/sprite.h"
 #include "engine/scene/transition.h"
 #include "game/HelloWorld.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -49,7 +50,7 @@ bool LoadLayer::init() {
 
     Label* label = Label::createWithBMFont("font_1_1.fnt", "Loading...", TextHAlignment::LEFT, 0, Vec2(0, 0));
     label->setPosition(centre);
-    addChild(label, 0, 1);
+    addChild(label, 0, tags::kLoadingLabel);
     label->setColor(Color3B(72, 38, 26));
 
     dots_ = 0;
@@ -74,5 +75,5 @@ void LoadLayer::loadUpdate(float) {
 
 void LoadLayer::loading() {
     static const char* const kTexts[4] = {"Loading", "Loading.", "Loading..", "Loading..."};
-    if (auto* label = dynamic_cast<Label*>(getChildByTag(1))) label->setString(kTexts[dots_ % 4]);
+    if (auto* label = dynamic_cast<Label*>(getChildByTag(tags::kLoadingLabel))) label->setString(kTexts[dots_ % 4]);
 }

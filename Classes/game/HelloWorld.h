@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/base/ref_ptr.h"
+#include "engine/notify/notification_center.h"
 #include "engine/scene/layer.h"
 #include "game/GameRandom.h"
 
@@ -76,9 +78,10 @@ public:
     int leftNextY = 1000, rightNextY = 1200;
     engine::Node* leftPanel = nullptr;
     engine::Node* rightPanel = nullptr;
-    engine::RepeatForever* flapAction = nullptr;      // retained
-    engine::Animation* collisionAnimation = nullptr;  // retained
-    engine::Sequence* deathAnimation = nullptr;       // retained
+    engine::RefPtr<engine::RepeatForever> flapAction;
+    engine::RefPtr<engine::Animation> collisionAnimation;
+    engine::RefPtr<engine::Sequence> deathAnimation;
+    engine::ObserverConnection skinObserver;  // "SkinChange" while the layer lives
     int climbHeight = 0;
     int score = 0;
     bool isOver = false;

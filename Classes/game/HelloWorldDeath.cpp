@@ -11,6 +11,7 @@
 #include "obstacles/Shake.h"
 #include "platform/Analytics.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -25,7 +26,7 @@ void HelloWorld::onFail(Node* obstacle) {
     }
 
     config->failNum += 1;
-    removeChildByTag(123, true);
+    removeChildByTag(tags::kBottomBlock, true);
     if (Scene* running = Director::getInstance()->getRunningScene()) running->runAction(Shake::create(0.5f, 5));
     playEffect("fail.mp3");
     if (shadeClip) {

@@ -8,6 +8,7 @@
 #include "game/HelloWorld.h"
 #include "platform/NativeUtils.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 #include "ui/ShopLayer.h"
 
 using namespace engine;
@@ -18,74 +19,74 @@ void HelloWorld::onClick(Ref* sender) {
     if (!node) return;
     ConfigureReader* config = ConfigureReader::getInstance();
     switch (node->getTag()) {
-        case 1:
+        case tags::kExplorationButton:
             config->gameMode = 3;
             config->event("explorationbtn", nullptr);
             transitionShow(node->getPosition(), readyShow());
             break;
-        case 2:
+        case tags::kAdvanceButton:
             config->gameMode = 2;
             config->event("advancebtn", nullptr);
             transitionShow(node->getPosition(), readyShow());
             break;
-        case 3:
+        case tags::kRateButton:
             config->event("ratebtn", nullptr);
             NativeUtils::rateHandle();
             break;
-        case 5:
+        case tags::kShareButton:
             config->event("sharebtn", nullptr);
             NativeUtils::shareHandle(0, overlay->getChildByName("mode3") ? score : 0);
             break;
-        case 6: {
+        case tags::kMusicButton: {
             config->event("musicbtn", nullptr);
             config->soundSwitch();
             const char* picture = config->soundOn ? "button6.png" : "button61.png";
             if (auto* button = dynamic_cast<ui::Button*>(node)) button->loadTextureNormal(picture);
-            if (auto* menuButton = dynamic_cast<ui::Button*>(rightPanel->getChildByTag(6))) {
+            if (auto* menuButton = dynamic_cast<ui::Button*>(rightPanel->getChildByTag(tags::kMusicButton))) {
                 menuButton->loadTextureNormal(picture);
             }
             break;
         }
-        case 7: {
+        case tags::kSeventhButton: {
             config->event("clothbtn", nullptr);
             ShopLayer* shop = ShopLayer::create();
-            shop->setTag(444);
+            shop->setTag(tags::kShopScreen);
             transitionShow(node->getPosition(), shop);
             shop->setHello(this);
             break;
         }
-        case 8:
+        case tags::kMoreAppsButton:
             NativeUtils::moreApp();
             break;
-        case 9:
+        case tags::kTapToPlay:
             startCommonRound();
             break;
-        case 11:
+        case tags::kBackToMenu:
             backToMenu();
             break;
-        case 12:
+        case tags::kPlayExploration:
             if (auto* button = dynamic_cast<ui::Button*>(node)) button->setEnabled(false);
             startExplorationRound();
             break;
-        case 13: {
+        case tags::kRestart: {
             Director::getInstance()->replaceScene(HelloWorld::createScene());
             int mode = config->gameMode;
             config->event(mode == 1 ? "commonreset" : mode == 2 ? "advancereset" : "explorationreset", nullptr);
             break;
         }
-        case 15:
+        case tags::kPlayAdvance:
             if (auto* button = dynamic_cast<ui::Button*>(node)) button->setEnabled(false);
             startAdvanceRound();
             break;
-        case 18:
+        case tags::kRateFiveStars:
             config->event("ratebtn", nullptr);
             NativeUtils::rateHandle();
             config->showRate = false;
             ConfigureReader::setBoolForKey(false, "showRate");
             overlay->removeChildByName("rate", true);
             break;
-        case 19:
-        case 20:
+        case tags::kRateLater:
+        case tags::kRateClose:
             config->showRate = false;
             overlay->removeChildByName("rate", true);
             break;
@@ -96,8 +97,8 @@ void HelloWorld::onClick(Ref* sender) {
 
 void HelloWorld::backToMenu() {
     ConfigureReader::getInstance()->gameMode = 1;
-    background->removeChildByTag(123, true);
-    if (Node* label = leftPanel->getChildByTag(9)) label->setVisible(true);
+    background->removeChildByTag(tags::kBottomBlock, true);
+    if (Node* label = leftPanel->getChildByTag(tags::kTapToPlay)) label->setVisible(true);
     if (auto* logo = dynamic_cast<Sprite*>(leftPanel->getChildByName("title"))) {
         logo->setVisible(true);
         logo->setTexture("LOGO.png");

@@ -10,6 +10,7 @@
 #include "game/ScreenAnimations.h"
 #include "store/ConfigureReader.h"
 #include "ui/CSwallowTouchLayer.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -47,7 +48,7 @@ void HelloWorld::showEnd() {
     reset->setPosition(Vec2(cx, cy - 200));
     reset->setScale(0);
     reset->addClickEventListener([this](Ref* sender) { onClick(sender); });
-    page->addChild(reset, 10, 13);
+    page->addChild(reset, 10, tags::kRestart);
     reset->runAction(screen_animations::pop());
 
     std::snprintf(buffer, sizeof buffer, "SCORE: %dM", score);

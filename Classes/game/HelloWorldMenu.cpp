@@ -7,6 +7,7 @@
 #include "engine/ui/button.h"
 #include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -19,14 +20,14 @@ struct MenuButton {
     float heightsUp;
 };
 
-const MenuButton kButtons[] = {{1, "button1.png", true, 2.3f},  {2, "button2.png", true, 1.1f},
-                               {3, "button4.png", true, -0.1f}, {5, "button5.png", false, 2.3f},
-                               {6, "button6.png", false, 1.1f}, {7, "button7.png", false, -0.1f},
-                               {8, "button8.png", false, -1.3f}};
+const MenuButton kButtons[] = {
+    {tags::kExplorationButton, "button1.png", true, 2.3f}, {tags::kAdvanceButton, "button2.png", true, 1.1f},
+    {tags::kRateButton, "button4.png", true, -0.1f},       {tags::kShareButton, "button5.png", false, 2.3f},
+    {tags::kMusicButton, "button6.png", false, 1.1f},      {tags::kSeventhButton, "button7.png", false, -0.1f},
+    {tags::kMoreAppsButton, "button8.png", false, -1.3f}};
 
-// Tags of the entrance actions, so that a second entrance replaces a running one instead of adding
-// its relative moves to it.
-constexpr int kEntranceAction = 41;
+// A second entrance replaces a running one (by its tag) instead of adding its relative moves to it.
+using tags::kEntranceAction;
 
 // The slide-in with its overshoot; `direction` is +1 for the left column, -1 for the right one.
 Sequence* slideIn(float direction) {
@@ -74,7 +75,7 @@ void HelloWorld::showStart() {
 
     Label* tapLabel = Label::createWithBMFont("font_1_1.fnt", "Tap to play");
     tapLabel->setPosition(middle + Vec2(0, 50));
-    leftPanel->addChild(tapLabel, 0, 9);
+    leftPanel->addChild(tapLabel, 0, tags::kTapToPlay);
     tapLabel->setColor(Color3B(72, 38, 26));
     tapLabel->setScale(1.5f);
     tapLabel->setOpacity(0);
@@ -90,7 +91,7 @@ void HelloWorld::showMenu() {
     bool soundOn = ConfigureReader::getInstance()->soundOn;
 
     for (const MenuButton& entry : kButtons) {
-        const char* picture = entry.tag == 6 && !soundOn ? "button61.png" : entry.picture;
+        const char* picture = entry.tag == tags::kMusicButton && !soundOn ? "button61.png" : entry.picture;
         ui::Button* button = ui::Button::create(picture);
         button->setTag(entry.tag);
         float h = button->getContentSize().height;
@@ -119,7 +120,7 @@ void HelloWorld::aniEffect() {
             runEntrance(right, Sequence::create(DelayTime::create(delay), slideIn(-1)));
         }
     }
-    if (Node* tapLabel = leftPanel->getChildByTag(9)) {
+    if (Node* tapLabel = leftPanel->getChildByTag(tags::kTapToPlay)) {
         tapLabel->setOpacity(0);
         runEntrance(tapLabel, Sequence::create(DelayTime::create(0.75f), FadeIn::create(0.3f)));
     }

@@ -12,6 +12,7 @@
 #include "engine/scene/sprite.h"
 #include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -19,10 +20,10 @@ namespace {
 
 float floorHeight() { return Director::getInstance()->getVisibleOrigin().y + 195; }
 
-// The skin shop is open when the modal screen holds the shop (tag 444).
+// The skin shop is open when the modal screen holds the shop.
 bool shopOpen(Node* overlay) {
     Node* holder = overlay ? overlay->getChildByName("mode4") : nullptr;
-    return holder && holder->getChildByTag(444);
+    return holder && holder->getChildByTag(tags::kShopScreen);
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ void HelloWorld::moveLogic(float dt) {
     }
 
     if (isStarted) {
-        if (Node* chaser = getChildByTag(123)) {
+        if (Node* chaser = getChildByTag(tags::kBottomBlock)) {
             Size visible = Director::getInstance()->getVisibleSize();
             chaser->setPositionY(climbHeight - 2 * visible.height);
             cameraLimit = Director::getInstance()->getVisibleOrigin().y - chaser->getPositionY();

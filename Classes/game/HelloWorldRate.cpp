@@ -6,6 +6,7 @@
 #include "engine/ui/button.h"
 #include "game/HelloWorld.h"
 #include "ui/CSwallowTouchLayer.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -68,7 +69,8 @@ void HelloWorld::rateUs() {
         float dy;
         const char* label;
     };
-    for (const Answer& answer : {Answer{18, -85, "5 STARS"}, Answer{19, -205, "ASK ME LATER"}}) {
+    for (const Answer& answer :
+         {Answer{tags::kRateFiveStars, -85, "5 STARS"}, Answer{tags::kRateLater, -205, "ASK ME LATER"}}) {
         ui::Button* button = ui::Button::create("ratebtn.png");
         button->setPosition(Vec2(cx, cy + answer.dy));
         button->addClickEventListener([this](Ref* sender) { onClick(sender); });
@@ -82,6 +84,6 @@ void HelloWorld::rateUs() {
     ui::Button* close = ui::Button::create("rateclose.png");
     close->setPosition(Vec2(cx + 0.4f * p.width, cy + 0.4f * p.height));
     close->addClickEventListener([this](Ref* sender) { onClick(sender); });
-    popup->addChild(close, 0, 20);
+    popup->addChild(close, 0, tags::kRateClose);
     appear(close);
 }

@@ -13,6 +13,7 @@
 #include "game/ScreenAnimations.h"
 #include "store/ConfigureReader.h"
 #include "ui/CSwallowTouchLayer.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -23,7 +24,7 @@ Sequence* fadeInLater() { return Sequence::create(DelayTime::create(0.75f), Fade
 }  // namespace
 
 Node* HelloWorld::readyShow() {
-    background->removeChildByTag(123, true);
+    background->removeChildByTag(tags::kBottomBlock, true);
     ConfigureReader* config = ConfigureReader::getInstance();
     int mode = config->gameMode;
     if (mode != 2 && mode != 3) return nullptr;
@@ -36,7 +37,7 @@ Node* HelloWorld::readyShow() {
     float cy = origin.y + size.height / 2;
     float top = origin.y + size.height;
     Color3B colour = exploration ? Color3B(209, 174, 116) : Color3B(72, 38, 26);
-    int playTag = exploration ? 12 : 15;
+    int playTag = exploration ? tags::kPlayExploration : tags::kPlayAdvance;
     auto text = [&](const char* content) {
         Label* label = Label::createWithBMFont("font_1_1.fnt", content);
         label->setColor(colour);
@@ -48,7 +49,7 @@ Node* HelloWorld::readyShow() {
     Sprite* block = Sprite::create("bottomBlock1.png");
     block->setAnchorPoint(Vec2(0.5f, 0));
     block->setPosition(Vec2(cx, origin.y));
-    background->addChild(block, 0, 123);
+    background->addChild(block, 0, tags::kBottomBlock);
     block->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
     block->runAction(RepeatForever::create(Animate::create(animationFromPattern("bottomBlock%d.png", 6, 0.1f, false))));
 
@@ -70,7 +71,7 @@ Node* HelloWorld::readyShow() {
     ui::Button* back = ui::Button::create("return.png");
     back->setPosition(Vec2(origin.x + 70, top + 90));
     back->addClickEventListener([this](Ref* sender) { onClick(sender); });
-    page->addChild(back, 10, 11);
+    page->addChild(back, 10, tags::kBackToMenu);
     back->runAction(screen_animations::drop());
 
     screen_animations::addCoinTotal(page, config->getTotalCoin(), "coinl", colour);

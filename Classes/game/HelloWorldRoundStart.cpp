@@ -8,23 +8,22 @@
 #include "game/HelloWorld.h"
 #include "platform/Analytics.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
 void HelloWorld::setFlapAction(int set) {
-    if (flapAction) flapAction->release();
     Animation* animation = Animation::create();
     for (int i = 1; i <= 4; ++i) animation->addSpriteFrameWithFile(skinPicture(set, i));
     animation->setDelayPerUnit(0.1f);
     animation->setRestoreOriginalFrame(true);
-    flapAction = RepeatForever::create(Animate::create(animation));
-    flapAction->retain();
+    flapAction.reset(RepeatForever::create(Animate::create(animation)));
 }
 
 void HelloWorld::hideTitle() {
     isOver = false;
     climbHeight = 0;
-    if (Node* label = leftPanel->getChildByTag(9)) label->setVisible(false);
+    if (Node* label = leftPanel->getChildByTag(tags::kTapToPlay)) label->setVisible(false);
     if (Node* logo = leftPanel->getChildByName("title")) logo->setVisible(false);
 }
 
@@ -61,7 +60,7 @@ void HelloWorld::startCommonRound() {
     Sprite* chaser = Sprite::create("bottomBlock1.png");
     chaser->setAnchorPoint(Vec2(0.5f, 0));
     chaser->setPosition(Vec2(centreX, -2000));
-    addChild(chaser, 0, 123);
+    addChild(chaser, 0, tags::kBottomBlock);
     chaser->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
     chaser->runAction(
         RepeatForever::create(Animate::create(animationFromPattern("bottomBlock%d.png", 6, 0.1f, false))));

@@ -14,6 +14,7 @@
 #include "game/FrameAnimation.h"
 #include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -63,16 +64,11 @@ HelloWorld* HelloWorld::create() { return createWithInit<HelloWorld>(); }
 
 HelloWorld::HelloWorld() {
     if (ConfigureReader::getInstance()->soundOn) AudioEngine::getInstance()->playBackgroundMusic("bj.mp3", true);
-    NotificationCenter::getInstance()->addObserver(
-        this, [this](Ref* object) { skinChanged(object); }, "SkinChange", nullptr);
+    skinObserver =
+        NotificationCenter::getInstance()->connect("SkinChange", [this](Ref* object) { skinChanged(object); });
 }
 
-HelloWorld::~HelloWorld() {
-    if (flapAction) flapAction->release();
-    if (collisionAnimation) collisionAnimation->release();
-    if (deathAnimation) deathAnimation->release();
-    NotificationCenter::getInstance()->removeAllObservers(this);
-}
+HelloWorld::~HelloWorld() {}
 
 void HelloWorld::skinChanged(Ref*) {
     if (!bird) return;
@@ -123,13 +119,11 @@ bool HelloWorld::init() {
     touchListener->onTouchEnded = [](Touch*, Event*) {};
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
 
-    collisionAnimation = animationFromPattern("collision%d.png", 3, 0.1f, false);
-    collisionAnimation->retain();
+    collisionAnimation.reset(animationFromPattern("collision%d.png", 3, 0.1f, false));
 
     Animation* death = animationFromPattern("death%d.png", 10, 0.08f, false);
-    deathAnimation = Sequence::create(Animate::create(death),
-                                      CallFuncN::create([](Node* node) { node->removeFromParentAndCleanup(true); }));
-    deathAnimation->retain();
+    deathAnimation.reset(Sequence::create(
+        Animate::create(death), CallFuncN::create([](Node* node) { node->removeFromParentAndCleanup(true); })));
 
     random.seedFromClock();
     if (random.next() % 100 < 50) {
@@ -190,7 +184,7 @@ bool HelloWorld::onTouchBegan(Touch* touch, Event*) {
     if (!isStarted) {
         // A button still sliding in does not claim the touch; it must not start a round either.
         if (touch && isOnSlidingMenuButton(touch->getLocation())) return true;
-        if (config->gameMode == 1) onClick(leftPanel->getChildByTag(9));
+        if (config->gameMode == 1) onClick(leftPanel->getChildByTag(tags::kTapToPlay));
         if (waitFirstTap) {
             waitFirstTap = false;
             speedY = static_cast<float>(jumpSpeed);
@@ -203,7 +197,7 @@ bool HelloWorld::onTouchBegan(Touch* touch, Event*) {
     if (speedX == 0) speedX = bird->getScaleX() >= 0 ? static_cast<float>(sideSpeed) : -static_cast<float>(sideSpeed);
     speedY = static_cast<float>(jumpSpeed);
     playEffect("jump.mp3");
-    if (bird->getNumberOfRunningActions() == 0 && flapAction) bird->runAction(flapAction);
+    if (bird->getNumberOfRunningActions() == 0 && flapAction) bird->runAction(flapAction.get());
     return true;
 }
 

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     renderer->setTargetSize(drawableW, drawableH);
     director->setRenderer(renderer.get());
 
-    auto* texture = new engine::Texture2D();
-    texture->initWithRGBA(spritePixels(), kSpriteWidth, kSpriteHeight);
+    engine::Texture2D* texture = engine::Texture2D::createWithRGBA(spritePixels(), kSpriteWidth, kSpriteHeight);
+    texture->retain();  // past the first frame's pool drain
     engine::Scene* scene = engine::Scene::create();
     director->runWithScene(scene);
     director->mainLoop(1.0f / 60);

@@ -51,8 +51,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     Element* element = obtain(target, paused);
     action->retain();
     action->managed_ = true;
-    element->slots.push_back(Slot{action, walking_});
-    freshSlots_ = freshSlots_ || walking_;
+    const bool fresh = walking_ || holding_;
+    element->slots.push_back(Slot{action, fresh});
+    freshSlots_ = freshSlots_ || fresh;
     action->startWithTarget(target);
 }
 
@@ -205,6 +206,7 @@ void ActionManager::update(float dt) {
         }
     }
     walking_ = false;
+    holding_ = false;
     collect();
 }
 

@@ -15,8 +15,13 @@ class Node;
 
 // Each target is retained while it has actions, so an action can remove its own target (with
 // clean-up) from a call-back mid-step: the node lives until the walk ends. Changes during update()
-// are safe: removed actions are never stepped again, and actions added during the walk (by a
-// call-back) get their first step on the next frame, like those added from outside between frames.
+// are safe: removed actions are never stepped again.
+//
+// Timing: an action started during a frame (a touch handler, an update, a timer, a posted function or
+// another action's call-back) gets its first step in the next frame, so a delay of d seconds started at
+// frame N ends exactly at frame N + 60 d. The Director opens that window with holdNewActions() at the
+// start of a frame; update() closes it. Actions added between frames (or by a scene switch, which runs
+// after the actions) get their first step in the next frame as well.
 //
 // A target's paused state lives with its actions: adding to a target that already has actions keeps
 // its state; pauseTarget on a target without actions does nothing.
@@ -46,7 +51,9 @@ public:
     std::vector<Node*> pauseAllRunningActions();
     void resumeTargets(const std::vector<Node*>& targets);
 
-    // One frame: steps every action of every target that is not paused.
+    // From now until the end of the next update(), added actions wait for the update after it.
+    void holdNewActions() { holding_ = true; }
+    // One frame: steps every action of every target that is not paused, then ends the hold.
     void update(float dt);
 
     // True while a step is under way whose action has been removed by one of its own members (a
@@ -56,7 +63,7 @@ public:
 private:
     struct Slot {
         Action* action;  // null once removed
-        bool fresh;      // added during the current walk: first step next frame
+        bool fresh;      // added during the current frame: first step next frame
     };
     struct Element {
         Node* target = nullptr;
@@ -78,12 +85,13 @@ private:
     std::vector<Action*> releasingActions_;
     std::vector<Node*> releasingTargets_;
     bool walking_ = false;
+    bool holding_ = false;
     bool collecting_ = false;
     // The action being stepped by any manager (there is one per frame loop, on its thread).
     static inline Action* stepping_ = nullptr;
     static inline bool steppingAbandoned_ = false;
     bool dirty_ = false;       // slots or elements to collect
-    bool freshSlots_ = false;  // slots added during the walk
+    bool freshSlots_ = false;  // slots added during the frame
 };
 
 }  // namespace engine

@@ -21,15 +21,11 @@ bool Animate::init(Animation* animation) {
         log("ACTIONS: Animate::create without an animation");
         return false;
     }
-    animation->retain();
-    animation_ = animation;
+    animation_.reset(animation);
     return initWithDuration(animation->getDuration() * static_cast<float>(animation->getLoops()));
 }
 
-Animate::~Animate() {
-    if (originalFrame_) originalFrame_->release();
-    if (animation_) animation_->release();
-}
+Animate::~Animate() = default;
 
 Animate* Animate::clone() const { return create(animation_->clone()); }
 
@@ -38,20 +34,12 @@ void Animate::startWithTarget(Node* target) {
     sprite_ = dynamic_cast<Sprite*>(target);
     if (!sprite_ && target) log("ACTIONS: Animate needs a Sprite to run on");
     currentFrame_ = -1;
-    if (originalFrame_) {
-        originalFrame_->release();
-        originalFrame_ = nullptr;
-    }
-    if (sprite_ && animation_->getRestoreOriginalFrame()) {
-        originalFrame_ = sprite_->getSpriteFrame();
-        if (originalFrame_) originalFrame_->retain();
-    }
+    originalFrame_.reset(sprite_ && animation_->getRestoreOriginalFrame() ? sprite_->getSpriteFrame() : nullptr);
 }
 
 void Animate::stop() {
     if (originalFrame_) {
-        if (sprite_) sprite_->setSpriteFrame(originalFrame_);
-        originalFrame_->release();
+        if (sprite_) sprite_->setSpriteFrame(originalFrame_.get());
         originalFrame_ = nullptr;
     }
     ActionInterval::stop();

@@ -1,6 +1,8 @@
 // Plays an Animation on a Sprite: frame i is shown from i x delay (within a loop) until the next one.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include "engine/actions/action.h"
 
 namespace engine {
@@ -22,14 +24,14 @@ public:
     void stop() override;
     void update(float t) override;
 
-    Animation* getAnimation() const { return animation_; }
+    Animation* getAnimation() const { return animation_.get(); }
     // Index of the frame last shown, -1 before the first update.
     int getCurrentFrameIndex() const { return currentFrame_; }
 
 private:
     bool init(Animation* animation);
-    Animation* animation_ = nullptr;
-    SpriteFrame* originalFrame_ = nullptr;
+    RefPtr<Animation> animation_;
+    RefPtr<SpriteFrame> originalFrame_;
     Sprite* sprite_ = nullptr;
     int currentFrame_ = -1;
 };

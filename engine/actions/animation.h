@@ -38,11 +38,14 @@ public:
     Animation* clone() const;
 
 private:
-    Animation() = default;
     std::vector<SpriteFrame*> frames_;
     float delayPerUnit_ = 0;
     unsigned loops_ = 1;
     bool restoreOriginalFrame_ = false;
+
+protected:
+    Animation() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

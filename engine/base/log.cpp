@@ -1,29 +1,25 @@
-// Log lines go to stderr and to the registered sinks, under one lock so lines never interleave.
+// Log lines go to stderr, under one lock so lines never interleave, and to the registered sinks.
 #include "engine/base/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <vector>
+
+#include "engine/base/sink_list.h"
 
 namespace engine {
 namespace {
-
-struct SinkEntry {
-    int id;
-    LogSink sink;
-};
 
 std::mutex& logMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::vector<SinkEntry>& sinks() {
-    static std::vector<SinkEntry> list;
-    return list;
+SinkList<LogSink>& sinks() {
+    // Never destroyed: a thread may still log while static destructors run.
+    static SinkList<LogSink>* list = new SinkList<LogSink>();
+    return *list;
 }
 bool toStderr = true;
-int nextSinkId = 1;
 
 }  // namespace
 
@@ -35,33 +31,17 @@ void log(const char* format, ...) {
     va_end(args);
     std::string line(buffer);
 
-    std::vector<SinkEntry> copy;
     {
         std::lock_guard<std::mutex> lock(logMutex());
         if (toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-        copy = sinks();
     }
-    // Called outside the lock so a sink may log or add sinks itself.
-    for (auto& entry : copy) entry.sink(line);
+    // Outside the lock, so a sink may log or add and remove sinks itself.
+    sinks().call(line);
 }
 
-int addLogSink(LogSink sink) {
-    std::lock_guard<std::mutex> lock(logMutex());
-    int id = nextSinkId++;
-    sinks().push_back({id, std::move(sink)});
-    return id;
-}
+int addLogSink(LogSink sink) { return sinks().add(std::move(sink)); }
 
-void removeLogSink(int id) {
-    std::lock_guard<std::mutex> lock(logMutex());
-    auto& list = sinks();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->id == id) {
-            list.erase(it);
-            return;
-        }
-    }
-}
+void removeLogSink(int id) { sinks().remove(id); }
 
 void setLogToStderr(bool enabled) {
     std::lock_guard<std::mutex> lock(logMutex());

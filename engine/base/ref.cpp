@@ -2,24 +2,33 @@
 #include "engine/base/ref.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 
 namespace engine {
 
 Ref::~Ref() = default;
 
-void Ref::retain() { ++refCount_; }
+void Ref::retain() {
+    checkFrameLoopThread("REF: retain");
+    ++refCount_;
+}
 
 void Ref::release() {
+    checkFrameLoopThread("REF: release");
     if (refCount_ == 0) {
         log("REF: release of an object that is already free");
+        // A debug build stops here: the caller holds a reference it does not own.
+        assert(!"release on a reference count of 0");
         return;
     }
     if (--refCount_ == 0) delete this;
 }
 
 Ref* Ref::autorelease() {
+    checkFrameLoopThread("REF: autorelease");
     AutoreleasePool::getInstance().addObject(this);
     return this;
 }

@@ -70,3 +70,9 @@ T* createWithInit(Args&&... args) {
 }
 
 }  // namespace engine
+
+// In a reference-counted class: its constructors are protected, and create() (through
+// createWithInit) is the one way to make one.
+#define ENGINE_CREATED_WITH_INIT     \
+    template <class T_, class... A_> \
+    friend T_* ::engine::createWithInit(A_&&...)

@@ -1,146 +1,121 @@
-// Process-wide listeners of observable effects; the list is copied before calling out.
+// Process-wide listeners of observable effects, safe to add and remove while another thread emits.
 #include "engine/base/trace.h"
 
-#include <atomic>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <mutex>
-#include <vector>
+
+#include "engine/base/sink_list.h"
 
 namespace engine {
 namespace trace {
 namespace {
 
-struct Entry {
-    int id;
-    Listener listener;
-};
-std::mutex& mutex() {
-    static std::mutex m;
-    return m;
+SinkList<Listener>& listeners() {
+    // Never destroyed: a thread may still emit while static destructors run.
+    static SinkList<Listener>* list = new SinkList<Listener>();
+    return *list;
 }
-std::vector<Entry>& listeners() {
-    static std::vector<Entry> list;
-    return list;
-}
-std::atomic<int> listenerCount{0};
-int nextId = 1;
 
 }  // namespace
 
-std::string quote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char ch : text) {
-        switch (ch) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (ch < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(ch);
-                }
+std::string validUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        unsigned char lead = bytes[i];
+        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length > 0 && i + length <= size;
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; valid && k < length; ++k) {
+            valid = (bytes[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= kSmallest[length] && !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF;
+        if (valid) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
         }
     }
-    out += '"';
     return out;
 }
 
-void Fields::key(const char* name) {
+std::string quote(const std::string& text) {
+    std::string valid = validUtf8(text);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string number(double value, int digits) {
+    if (!std::isfinite(value)) return "null";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    return buf;
+}
+
+void Fields::member(const char* name, std::string json) {
+    std::string key = validUtf8(name ? name : "");
     if (!body_.empty()) body_ += ',';
-    body_ += quote(name);
+    body_ += quote(key);
     body_ += ':';
+    body_ += json;
+    members_.emplace_back(std::move(key), std::move(json));
 }
 
 Fields& Fields::add(const char* name, const std::string& value) {
-    key(name);
-    body_ += quote(value);
+    member(name, quote(value));
     return *this;
 }
 
 Fields& Fields::add(const char* name, const char* value) {
-    key(name);
-    body_ += value ? quote(value) : std::string("null");
+    member(name, value ? quote(value) : std::string("null"));
     return *this;
 }
 
 Fields& Fields::add(const char* name, double value) {
-    key(name);
-    if (!std::isfinite(value)) {
-        body_ += "null";
-        return *this;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9g", value);
-    body_ += buf;
+    member(name, number(value, 9));
     return *this;
 }
 
 Fields& Fields::add(const char* name, int value) { return add(name, static_cast<long long>(value)); }
 
 Fields& Fields::add(const char* name, long long value) {
-    key(name);
-    body_ += std::to_string(value);
+    member(name, std::to_string(value));
     return *this;
 }
 
 Fields& Fields::add(const char* name, bool value) {
-    key(name);
-    body_ += value ? "true" : "false";
+    member(name, value ? "true" : "false");
     return *this;
 }
 
 Fields& Fields::addRaw(const char* name, const std::string& json) {
-    key(name);
-    body_ += json;
+    member(name, json);
     return *this;
 }
 
-int addListener(Listener listener) {
-    std::lock_guard<std::mutex> lock(mutex());
-    int id = nextId++;
-    listeners().push_back({id, std::move(listener)});
-    ++listenerCount;
-    return id;
-}
+int addListener(Listener listener) { return listeners().add(std::move(listener)); }
 
-void removeListener(int id) {
-    std::lock_guard<std::mutex> lock(mutex());
-    auto& list = listeners();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->id == id) {
-            list.erase(it);
-            --listenerCount;
-            return;
-        }
-    }
-}
+void removeListener(int id) { listeners().remove(id); }
 
-bool hasListeners() { return listenerCount.load() > 0; }
+bool hasListeners() { return !listeners().empty(); }
 
 void emit(const std::string& kind, const Fields& fields) {
     if (!hasListeners()) return;
-    std::vector<Entry> copy;
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        copy = listeners();
-    }
-    for (auto& entry : copy) entry.listener(kind, fields);
+    listeners().call(kind, fields);
 }
 
 }  // namespace trace

@@ -2,8 +2,12 @@
 // listens: the headless runner writes them to its events file, tests read them back.
 #pragma once
 
+#include <rapidjson/rapidjson.h>
+
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 namespace trace {
@@ -21,9 +25,18 @@ public:
     Fields& addRaw(const char* key, const std::string& json);
     // The comma-separated members without braces, e.g. "\"name\":\"jump.mp3\",\"loop\":false".
     const std::string& body() const { return body_; }
+    // Writes the members into an object a RapidJSON writer has open.
+    template <class Writer>
+    void writeMembers(Writer& writer) const {
+        for (const auto& member : members_) {
+            writer.Key(member.first.data(), static_cast<rapidjson::SizeType>(member.first.size()));
+            writer.RawValue(member.second.data(), member.second.size(), rapidjson::kObjectType);
+        }
+    }
 
 private:
-    void key(const char* name);
+    void member(const char* name, std::string json);
+    std::vector<std::pair<std::string, std::string>> members_;  // key, JSON value
     std::string body_;
 };
 
@@ -36,8 +49,13 @@ void removeListener(int id);
 bool hasListeners();
 void emit(const std::string& kind, const Fields& fields);
 
-// JSON string escaping shared by every writer of our JSON lines.
+// A JSON string (quotes included) written by RapidJSON, from validUtf8(text).
 std::string quote(const std::string& text);
+// The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD, so that whatever a
+// log line or a player name holds, what we write is valid JSON text.
+std::string validUtf8(const std::string& text);
+// A number as our JSON files write it: printf's %.<digits>g, null when not finite.
+std::string number(double value, int digits);
 
 }  // namespace trace
 }  // namespace engine

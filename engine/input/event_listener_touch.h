@@ -16,7 +16,6 @@ class Touch;
 
 class EventListenerTouchOneByOne : public Ref {
 public:
-    EventListenerTouchOneByOne() = default;
     static EventListenerTouchOneByOne* create();
 
     void setSwallowTouches(bool swallow) { swallow_ = swallow; }
@@ -46,6 +45,10 @@ private:
     Node* node_ = nullptr;
     int fixedPriority_ = 0;
     std::vector<int> claimed_;
+
+protected:
+    EventListenerTouchOneByOne() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

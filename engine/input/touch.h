@@ -8,8 +8,6 @@ namespace engine {
 
 class Touch : public Ref {
 public:
-    Touch() = default;
-
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
     Vec2 getPreviousLocation() const { return previous_; }
@@ -23,6 +21,11 @@ public:
 private:
     int id_ = 0;
     Vec2 location_, previous_, start_;
+
+protected:
+    Touch() = default;
+    friend class EventDispatcher;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -18,14 +18,50 @@ void NotificationCenter::reset() {
 
 void NotificationCenter::addObserver(Ref* target, Callback callback, const std::string& name, Ref* sender) {
     for (const Observer& observer : observers_) {
-        if (!observer.removed && observer.target == target && observer.name == name) return;
+        if (!observer.removed && observer.connection == 0 && observer.target == target && observer.name == name) return;
     }
-    observers_.push_back({target, std::move(callback), name, sender, false});
+    observers_.push_back({target, std::move(callback), name, sender, false, 0});
 }
+
+ObserverConnection NotificationCenter::connect(const std::string& name, Callback callback, Ref* sender) {
+    uint64_t id = nextConnection_++;
+    observers_.push_back({nullptr, std::move(callback), name, sender, false, id});
+    return ObserverConnection(id);
+}
+
+void NotificationCenter::disconnect(uint64_t connection) {
+    for (Observer& observer : observers_) {
+        if (observer.connection == connection) observer.removed = true;
+    }
+    if (!posting_) compact();
+}
+
+bool NotificationCenter::isConnected(uint64_t connection) const {
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [connection](const Observer& o) { return o.connection == connection && !o.removed; });
+}
+
+ObserverConnection& ObserverConnection::operator=(ObserverConnection&& other) noexcept {
+    if (this != &other) {
+        disconnect();
+        id_ = other.id_;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+void ObserverConnection::disconnect() {
+    if (id_ == 0) return;
+    NotificationCenter::getInstance()->disconnect(id_);
+    id_ = 0;
+}
+
+bool ObserverConnection::isConnected() const { return id_ != 0 && NotificationCenter::getInstance()->isConnected(id_); }
 
 void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
     for (Observer& observer : observers_) {
-        if (!observer.removed && observer.target == target && observer.name == name) observer.removed = true;
+        if (!observer.removed && observer.connection == 0 && observer.target == target && observer.name == name)
+            observer.removed = true;
     }
     if (!posting_) compact();
 }
@@ -33,7 +69,7 @@ void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
 int NotificationCenter::removeAllObservers(Ref* target) {
     int removed = 0;
     for (Observer& observer : observers_) {
-        if (!observer.removed && observer.target == target) {
+        if (!observer.removed && observer.connection == 0 && observer.target == target) {
             observer.removed = true;
             ++removed;
         }

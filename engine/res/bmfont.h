@@ -68,7 +68,6 @@ public:
                                       Size* outSize) const;
 
 private:
-    BMFontConfiguration() = default;
     bool parse(const std::string& text, const std::string& fntPath);
 
     std::unordered_map<uint32_t, Glyph> glyphs_;
@@ -77,6 +76,10 @@ private:
     std::string pageFile_;
     Texture2D* texture_ = nullptr;
     bool textureTried_ = false;
+
+protected:
+    BMFontConfiguration() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 // Free-function form of BMFontConfiguration::layoutText; an empty result and 0 x 0 for a null font.

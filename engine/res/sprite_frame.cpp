@@ -17,15 +17,11 @@ SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels, b
     return frame;
 }
 
-SpriteFrame::~SpriteFrame() {
-    if (texture_) texture_->release();
-}
+SpriteFrame::~SpriteFrame() {}
 
 void SpriteFrame::setTexture(Texture2D* texture) {
     if (texture == texture_) return;
-    if (texture) texture->retain();
-    if (texture_) texture_->release();
-    texture_ = texture;
+    texture_.reset(texture);
 }
 
 Vec2 SpriteFrame::getTrimOrigin() const {
@@ -58,7 +54,7 @@ void SpriteFrame::getUVs(Vec2 out[4]) const {
 }
 
 SpriteFrame* SpriteFrame::clone() const {
-    SpriteFrame* copy = create(texture_, rect_, rotated_, offset_, originalSize_);
+    SpriteFrame* copy = create(texture_.get(), rect_, rotated_, offset_, originalSize_);
     copy->name_ = name_;
     return copy;
 }

@@ -1,6 +1,8 @@
 // A rectangle of a texture drawn as one picture, with the trim and rotation of an atlas entry.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <string>
 
 #include "engine/base/geometry.h"
@@ -24,7 +26,7 @@ public:
                                Size originalSize = {});
     ~SpriteFrame() override;
 
-    Texture2D* getTexture() const { return texture_; }
+    Texture2D* getTexture() const { return texture_.get(); }
     void setTexture(Texture2D* texture);
     const Rect& getRect() const { return rect_; }
     bool isRotated() const { return rotated_; }
@@ -46,13 +48,16 @@ public:
     SpriteFrame* clone() const;
 
 private:
-    SpriteFrame() = default;
-    Texture2D* texture_ = nullptr;
+    RefPtr<Texture2D> texture_;
     Rect rect_;
     bool rotated_ = false;
     Vec2 offset_;
     Size originalSize_;
     std::string name_;
+
+protected:
+    SpriteFrame() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -12,6 +12,26 @@ Texture2D::~Texture2D() {
     if (backendRelease) backendRelease(this);
 }
 
+Texture2D* Texture2D::createWithImage(Image* image) {
+    auto* texture = new Texture2D();
+    if (!texture->initWithImage(image)) {
+        delete texture;
+        return nullptr;
+    }
+    texture->autorelease();
+    return texture;
+}
+
+Texture2D* Texture2D::createWithRGBA(std::vector<unsigned char> pixels, int width, int height) {
+    auto* texture = new Texture2D();
+    if (!texture->initWithRGBA(std::move(pixels), width, height)) {
+        delete texture;
+        return nullptr;
+    }
+    texture->autorelease();
+    return texture;
+}
+
 bool Texture2D::initWithImage(Image* image) {
     if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
         log("TEXTURE: cannot make a texture from an empty image");

@@ -15,8 +15,11 @@ class Image;
 
 class Texture2D : public Ref {
 public:
-    Texture2D() = default;
     ~Texture2D() override;
+
+    // Autoreleased, or null (with one log line) when the picture is empty or the data is bad.
+    static Texture2D* createWithImage(Image* image);
+    static Texture2D* createWithRGBA(std::vector<unsigned char> pixels, int width, int height);
 
     bool initWithImage(Image* image);
     // Takes RGBA8 pixels, width * height * 4 bytes, row 0 at the top.
@@ -43,6 +46,11 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<unsigned char> pixels_;
     std::string path_;
+
+protected:
+    Texture2D() = default;
+    friend class TextureCache;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -8,7 +8,6 @@ namespace engine {
 
 class ClippingNode : public Node {
 public:
-    ClippingNode() = default;
     static ClippingNode* create();
     static ClippingNode* create(Node* stencil);
     ~ClippingNode() override;
@@ -35,6 +34,10 @@ private:
     Node* stencil_ = nullptr;
     bool inverted_ = false;
     float alphaThreshold_ = 1;
+
+protected:
+    ClippingNode() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/actions/action_manager.h"
 #include "engine/base/log.h"
 #include "engine/base/ref.h"
+#include "engine/base/thread_check.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/sched/main_thread_queue.h"
 #include "engine/sched/scheduler.h"
@@ -19,7 +20,10 @@ Director* Director::getInstance() {
     return instance;
 }
 
-Director::Director() { createManagers(); }
+Director::Director() {
+    markFrameLoopThread();
+    createManagers();
+}
 
 void Director::createManagers() {
     scheduler_ = new Scheduler();
@@ -50,6 +54,7 @@ MainThreadQueue& Director::getMainThreadQueue() {
 
 void Director::reset() {
     Director* director = getInstance();
+    markFrameLoopThread();
     // Work posted for the old scenes must not run against the new ones.
     if (size_t dropped = getMainThreadQueue().clear())
         log("DIRECTOR: reset dropped %zu function(s) posted for the frame loop", dropped);
@@ -58,10 +63,7 @@ void Director::reset() {
     AutoreleasePool::getInstance().clear();
     director->destroyManagers();
     AutoreleasePool::getInstance().clear();
-    if (director->view_) {
-        director->view_->release();
-        director->view_ = nullptr;
-    }
+    director->view_ = nullptr;
     director->renderer_ = nullptr;
     director->commands_.clear();
     director->clearColor_ = Color4B(0, 0, 0, 255);
@@ -99,12 +101,7 @@ void Director::endScenes() {
     sendCleanupToScene_ = false;
 }
 
-void Director::setOpenGLView(GLView* view) {
-    if (view == view_) return;
-    if (view) view->retain();
-    if (view_) view_->release();
-    view_ = view;
-}
+void Director::setOpenGLView(GLView* view) { view_.reset(view); }
 
 Size Director::getWinSize() const { return view_ ? view_->getDesignResolutionSize() : Size(); }
 
@@ -197,6 +194,8 @@ void Director::setNextScene() {
 void Director::mainLoop(float dt) { mainLoop(dt, true); }
 
 void Director::mainLoop(float dt, bool draw) {
+    // Actions started from here to the action step wait for the next frame.
+    if (animating_) actionManager_->holdNewActions();
     getMainThreadQueue().drain();
     if (!animating_) return;
     ++totalFrames_;

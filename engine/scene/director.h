@@ -13,14 +13,15 @@
 
 #include "engine/base/color.h"
 #include "engine/base/geometry.h"
+#include "engine/base/ref_ptr.h"
 #include "engine/render/command_list.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/glview.h"
 
 namespace engine {
 
 class ActionManager;
 class EventDispatcher;
-class GLView;
 class MainThreadQueue;
 class Scene;
 class Scheduler;
@@ -36,7 +37,7 @@ public:
     // process: posting is safe from any thread at any moment, also during and after reset().
     static MainThreadQueue& getMainThreadQueue();
 
-    GLView* getOpenGLView() const { return view_; }
+    GLView* getOpenGLView() const { return view_.get(); }
     void setOpenGLView(GLView* view);
     // The design size (the view's design resolution; the frame size before one is set).
     Size getWinSize() const;
@@ -99,7 +100,7 @@ private:
     void scheduleNextScene(Scene* scene, bool cleanupOld);
     void endScenes();
 
-    GLView* view_ = nullptr;
+    RefPtr<GLView> view_;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
     EventDispatcher* eventDispatcher_ = nullptr;

@@ -18,9 +18,7 @@ Label* Label::createWithBMFont(const std::string& fntFile, const std::string& te
 
 Label* Label::create() { return createWithInit<Label>(); }
 
-Label::~Label() {
-    if (font_) font_->release();
-}
+Label::~Label() {}
 
 bool Label::init() {
     if (!Node::init()) return false;
@@ -35,9 +33,7 @@ bool Label::setBMFontFilePath(const std::string& fntFile) {
     fntFile_ = fntFile;
     // A missing font has been logged by the font cache already.
     BMFontConfiguration* font = BMFontConfiguration::create(fntFile);
-    if (font) font->retain();
-    if (font_) font_->release();
-    font_ = font;
+    font_.reset(font);
     relayout();
     return font != nullptr;
 }
@@ -62,7 +58,7 @@ void Label::setMaxLineWidth(float width) {
 
 void Label::relayout() {
     Size size;
-    glyphs_ = layoutText(font_, text_, align_, maxLineWidth_, &size);
+    glyphs_ = layoutText(font_.get(), text_, align_, maxLineWidth_, &size);
     setContentSize(size);
 }
 

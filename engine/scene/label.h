@@ -2,6 +2,8 @@
 // colour tints the glyphs.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,6 @@ namespace engine {
 
 class Label : public Node {
 public:
-    Label() = default;
     // A missing font gives an empty label of size 0 x 0 (never null) after one log line.
     // maxLineWidth 0: no wrapping. imageOffset is accepted for compatibility and has no effect.
     static Label* createWithBMFont(const std::string& fntFile, const std::string& text,
@@ -46,11 +47,15 @@ private:
 
     std::string text_;
     std::string fntFile_;
-    BMFontConfiguration* font_ = nullptr;
+    RefPtr<BMFontConfiguration> font_;
     TextHAlignment align_ = TextHAlignment::LEFT;
     float maxLineWidth_ = 0;
     std::vector<GlyphQuad> glyphs_;
     BlendFunc blend_;
+
+protected:
+    Label() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

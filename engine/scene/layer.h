@@ -7,10 +7,13 @@ namespace engine {
 
 class Layer : public Node {
 public:
-    Layer();
     static Layer* create();
     bool init() override;
     const char* typeName() const override { return "Layer"; }
+
+protected:
+    Layer();
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -9,7 +9,6 @@ namespace engine {
 
 class LayerColor : public Layer {
 public:
-    LayerColor() = default;
     static LayerColor* create();
     // Design size.
     static LayerColor* create(const Color4B& color);
@@ -26,6 +25,10 @@ public:
 
 private:
     BlendFunc blend_;
+
+protected:
+    LayerColor() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

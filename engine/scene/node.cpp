@@ -7,6 +7,7 @@
 #include "engine/actions/action.h"
 #include "engine/actions/action_manager.h"
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/sched/scheduler.h"
 #include "engine/scene/director.h"
@@ -26,27 +27,39 @@ Scheduler* scheduler() { return Director::getInstance()->getScheduler(); }
 ActionManager* actionManager() { return Director::getInstance()->getActionManager(); }
 EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
 
-// Lifecycle calls run user code that may add or remove siblings: walk a retained snapshot and skip
-// children that have left in the meantime.
-class ChildSnapshot {
-public:
-    explicit ChildSnapshot(const std::vector<Node*>& children) : nodes_(children) {
-        for (Node* child : nodes_) child->retain();
-    }
-    ~ChildSnapshot() {
-        for (Node* child : nodes_) child->release();
-    }
-    ChildSnapshot(const ChildSnapshot&) = delete;
-    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
-    const std::vector<Node*>& nodes() const { return nodes_; }
-
-private:
-    std::vector<Node*> nodes_;
-};
+// The snapshots of every walk under way, nested walks stacked above their callers'; kept between
+// frames so that warm walks reuse the storage.
+std::vector<Node*>& walkStack() {
+    static std::vector<Node*> stack;
+    return stack;
+}
 
 uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255); }
 
 }  // namespace
+
+Node::ChildWalk::ChildWalk(const Node& parent)
+    : parent_(parent), first_(walkStack().size()), count_(parent.children_.size()) {
+    std::vector<Node*>& stack = walkStack();
+    stack.insert(stack.end(), parent.children_.begin(), parent.children_.end());
+    for (Node* child : parent.children_) child->retain();
+}
+
+Node::ChildWalk::~ChildWalk() {
+    // From the top down: a release that ends a node may run a walk of its own, which stacks above
+    // and pops back to this size.
+    std::vector<Node*>& stack = walkStack();
+    while (stack.size() > first_) {
+        Node* child = stack.back();
+        stack.pop_back();
+        child->release();
+    }
+}
+
+Node* Node::ChildWalk::at(size_t i) const {
+    Node* child = walkStack()[first_ + i];
+    return child->parent_ == &parent_ ? child : nullptr;
+}
 
 Node::Node() : orderOfArrival_(nextOrderOfArrival()) {}
 
@@ -73,6 +86,7 @@ Node::~Node() {
 void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
 
 void Node::addChild(Node* child, int localZOrder) {
+    checkFrameLoopThread("NODE: addChild");
     if (!child) {
         log("NODE: addChild with a null child");
         return;
@@ -115,6 +129,7 @@ void Node::insertChild(Node* child, int localZOrder) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
+    checkFrameLoopThread("NODE: removeChild");
     if (!child || child->parent_ != this) return;
     detachChild(child, cleanup);
 }
@@ -426,32 +441,24 @@ void Node::onEnter() {
     transitionFinished_ = false;
     running_ = true;
     resume();
-    ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
-        if (child->parent_ == this && !child->running_) child->onEnter();
-    }
+    forEachChild([](Node* child) {
+        if (!child->running_) child->onEnter();
+    });
 }
 
 void Node::onEnterTransitionDidFinish() {
     transitionFinished_ = true;
-    ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
-        if (child->parent_ == this) child->onEnterTransitionDidFinish();
-    }
+    forEachChild([](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
-        if (child->parent_ == this) child->onExitTransitionDidStart();
-    }
+    forEachChild([](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
-    ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
-        if (child->parent_ == this && child->running_) child->onExit();
-    }
+    forEachChild([](Node* child) {
+        if (child->running_) child->onExit();
+    });
     // Pause without touching paused_: it records explicit pauses, which onEnter lifts anyway.
     scheduler()->pauseTarget(this);
     actionManager()->pauseTarget(this);
@@ -463,10 +470,7 @@ void Node::cleanup() {
     actionManager()->removeAllActionsFromTarget(this);
     scheduler()->unscheduleAllForTarget(this);
     dispatcher()->removeEventListenersForTarget(this);
-    ChildSnapshot snapshot(children_);
-    for (Node* child : snapshot.nodes()) {
-        if (child->parent_ == this) child->cleanup();
-    }
+    forEachChild([](Node* child) { child->cleanup(); });
 }
 
 // --- drawing --------------------------------------------------------------------------------
@@ -492,13 +496,20 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
     context.inheritedOpacity = cascadeOpacity_ ? drawOpacity_ : 255;
     context.inheritedColor = cascadeColor_ ? drawColor_ : Color3B::white();
 
-    // Drawing runs no user code, so the children list cannot change under this walk.
+    // A node's draw() may change the tree (a custom node removing itself or a sibling): walk a
+    // snapshot, and skip children that have left.
+    ChildWalk walk(*this);
     size_t i = 0;
-    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) {
-        children_[i]->visit(context, nodeToWorld, flags);
+    for (; i < walk.size(); ++i) {
+        Node* child = walk.at(i);
+        if (!child) continue;
+        if (child->localZOrder_ >= 0) break;
+        child->visit(context, nodeToWorld, flags);
     }
     draw(context, nodeToWorld);
-    for (; i < children_.size(); ++i) children_[i]->visit(context, nodeToWorld, flags);
+    for (; i < walk.size(); ++i) {
+        if (Node* child = walk.at(i)) child->visit(context, nodeToWorld, flags);
+    }
 
     context.inheritedOpacity = savedOpacity;
     context.inheritedColor = savedColor;

@@ -24,7 +24,6 @@ public:
     // visit() flags passed down to children.
     static constexpr uint32_t FLAGS_TRANSFORM_DIRTY = 1u;
 
-    Node();
     static Node* create();
     virtual bool init();
     ~Node() override;
@@ -51,7 +50,37 @@ public:
         return static_cast<T>(getChildByName(name));
     }
     // Sorted by local z-order; ties keep the order in which they were added (or last reordered).
+    // The list itself changes as soon as a child is added or removed: code that may remove children
+    // (its own or others) while it walks them uses forEachChild or a ChildWalk instead.
     const std::vector<Node*>& getChildren() const { return children_; }
+
+    // A walk over the children as they were when it began, safe whatever the walk does to the tree:
+    // each child is retained until the walk ends, and one that has left this node in the meantime is
+    // skipped (at() gives null). Children added during the walk are not part of it. Frame-loop thread
+    // only; a warm walk does not allocate.
+    class ChildWalk {
+    public:
+        explicit ChildWalk(const Node& parent);
+        ~ChildWalk();
+        ChildWalk(const ChildWalk&) = delete;
+        ChildWalk& operator=(const ChildWalk&) = delete;
+        size_t size() const { return count_; }
+        // The i-th child of the snapshot while it is still a child of the parent, else null.
+        Node* at(size_t i) const;
+
+    private:
+        const Node& parent_;
+        size_t first_;  // in the shared snapshot stack
+        size_t count_;
+    };
+    // Calls fn(child) for each child through a ChildWalk.
+    template <class F>
+    void forEachChild(F&& fn) const {
+        ChildWalk walk(*this);
+        for (size_t i = 0; i < walk.size(); ++i) {
+            if (Node* child = walk.at(i)) fn(child);
+        }
+    }
     ssize_t getChildrenCount() const { return static_cast<ssize_t>(children_.size()); }
     Node* getParent() const { return parent_; }
     // The scene at the root of this node's tree, or null when the root is not a scene.
@@ -233,6 +262,10 @@ private:
     bool running_ = false;
     bool paused_ = false;
     bool transitionFinished_ = false;
+
+protected:
+    Node();
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -7,10 +7,13 @@ namespace engine {
 
 class Scene : public Node {
 public:
-    Scene();
     static Scene* create();
     bool init() override;
     const char* typeName() const override { return "Scene"; }
+
+protected:
+    Scene();
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

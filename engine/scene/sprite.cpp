@@ -45,9 +45,7 @@ Sprite* Sprite::createWithTexture(Texture2D* texture) {
     return sprite;
 }
 
-Sprite::~Sprite() {
-    if (frame_) frame_->release();
-}
+Sprite::~Sprite() {}
 
 bool Sprite::init() {
     if (!Node::init()) return false;
@@ -76,9 +74,7 @@ void Sprite::setTexture(Texture2D* texture) {
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == frame_) return;
-    if (frame) frame->retain();
-    if (frame_) frame_->release();
-    frame_ = frame;
+    frame_.reset(frame);
     setContentSize(frame ? frame->getOriginalSize() : Size());
 }
 

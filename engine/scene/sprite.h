@@ -2,6 +2,8 @@
 // displayed colour and opacity.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <string>
 
 #include "engine/render/blend_func.h"
@@ -14,7 +16,6 @@ class Texture2D;
 
 class Sprite : public Node {
 public:
-    Sprite() = default;
     // An empty sprite: no texture, size 0 x 0.
     static Sprite* create();
     // Through SpriteFrameCache::frameForPicture. A missing picture gives an empty sprite (never
@@ -37,7 +38,7 @@ public:
     // Keeps the node's content size in step with the frame's original size. Null clears it.
     virtual void setSpriteFrame(SpriteFrame* frame);
     void setSpriteFrame(const std::string& frameName);
-    SpriteFrame* getSpriteFrame() const { return frame_; }
+    SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     Texture2D* getTexture() const;
     // The picture or frame name shown ("" when empty).
     const std::string& getPictureName() const;
@@ -61,10 +62,14 @@ public:
                           render::QuadCommand& out);
 
 private:
-    SpriteFrame* frame_ = nullptr;
+    RefPtr<SpriteFrame> frame_;
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_;
+
+protected:
+    Sprite() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

@@ -16,10 +16,7 @@ constexpr double kTimeEpsilon = 1e-4;
 
 }  // namespace
 
-TransitionScene::~TransitionScene() {
-    if (inScene_) inScene_->release();
-    if (outScene_) outScene_->release();
-}
+TransitionScene::~TransitionScene() = default;
 
 bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     if (!scene) {
@@ -28,11 +25,9 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     }
     if (!Scene::init()) return false;
     duration_ = std::max(0.0f, duration);
-    inScene_ = scene;
-    inScene_->retain();
-    outScene_ = Director::getInstance()->getRunningScene();
-    if (outScene_ == inScene_) outScene_ = nullptr;
-    if (outScene_) outScene_->retain();
+    inScene_.reset(scene);
+    Scene* running = Director::getInstance()->getRunningScene();
+    outScene_.reset(running == scene ? nullptr : running);
     return true;
 }
 
@@ -62,7 +57,7 @@ void TransitionScene::finish() {
     switched_ = true;
     finishing_ = true;
     unscheduleUpdate();
-    Director::getInstance()->replaceScene(inScene_);
+    Director::getInstance()->replaceScene(inScene_.get());
 }
 
 void TransitionScene::onExit() {
@@ -107,19 +102,16 @@ TransitionFade* TransitionFade::create(float duration, Scene* scene) {
     return create(duration, scene, Color3B::black());
 }
 
-TransitionFade::~TransitionFade() {
-    if (veil_) veil_->release();
-}
+TransitionFade::~TransitionFade() = default;
 
 bool TransitionFade::initWithColor(float duration, Scene* scene, const Color3B& color) {
     if (!initWithDuration(duration, scene)) return false;
     Director* director = Director::getInstance();
     Size visible = director->getVisibleSize();
-    veil_ = LayerColor::create(Color4B(color.r, color.g, color.b, 0), visible.width, visible.height);
+    veil_.reset(LayerColor::create(Color4B(color.r, color.g, color.b, 0), visible.width, visible.height));
     if (!veil_) return false;
-    veil_->retain();
     veil_->setPosition(director->getVisibleOrigin());
-    addChild(veil_);
+    addChild(veil_.get());
     return true;
 }
 

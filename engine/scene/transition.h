@@ -7,6 +7,8 @@
 // cleaned up when it was replaced) and the incoming one gets onEnterTransitionDidFinish.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include "engine/base/color.h"
 #include "engine/scene/scene.h"
 
@@ -18,14 +20,13 @@ class LayerColor;
 // one, and keeps touches off while it runs.
 class TransitionScene : public Scene {
 public:
-    TransitionScene() = default;
     ~TransitionScene() override;
 
-    Scene* getInScene() const { return inScene_; }
-    Scene* getOutScene() const { return outScene_; }
+    Scene* getInScene() const { return inScene_.get(); }
+    Scene* getOutScene() const { return outScene_.get(); }
     float getDuration() const { return duration_; }
     // The scene currently shown (out before the switch, in after it).
-    Scene* getShownScene() const { return switched_ ? inScene_ : outScene_; }
+    Scene* getShownScene() const { return switched_ ? inScene_.get() : outScene_.get(); }
 
     void onEnter() override;
     void onExit() override;
@@ -42,8 +43,8 @@ protected:
     void finish();
 
 private:
-    Scene* inScene_ = nullptr;
-    Scene* outScene_ = nullptr;
+    RefPtr<Scene> inScene_;
+    RefPtr<Scene> outScene_;
     float duration_ = 0;
     double elapsed_ = 0;
     bool switched_ = false;
@@ -53,13 +54,16 @@ private:
 protected:
     // Where drawing switches from the outgoing to the incoming scene, as a fraction of the duration.
     float switchAt_ = 0.5f;
+
+protected:
+    TransitionScene() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 // First half: the outgoing scene fades to the colour; second half: the colour fades to the
 // incoming scene, which is drawn from the midpoint.
 class TransitionFade : public TransitionScene {
 public:
-    TransitionFade() = default;
     static TransitionFade* create(float duration, Scene* scene, const Color3B& color);
     static TransitionFade* create(float duration, Scene* scene);
     ~TransitionFade() override;
@@ -71,7 +75,11 @@ protected:
 
 private:
     bool initWithColor(float duration, Scene* scene, const Color3B& color);
-    LayerColor* veil_ = nullptr;
+    RefPtr<LayerColor> veil_;
+
+protected:
+    TransitionFade() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace engine

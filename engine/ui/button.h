@@ -19,7 +19,6 @@ namespace ui {
 
 class Button : public Node {
 public:
-    Button() = default;
     using ClickCallback = std::function<void(Ref*)>;
 
     // Missing pictures give a 0 x 0 button (never null) after the picture cache's log line.
@@ -85,6 +84,10 @@ private:
     bool pressed_ = false;
     float zoomScale_ = 0.1f;
     float scaleBeforePressX_ = 1, scaleBeforePressY_ = 1;
+
+protected:
+    Button() = default;
+    ENGINE_CREATED_WITH_INIT;
 };
 
 }  // namespace ui

@@ -34,10 +34,7 @@ inline engine::Texture2D* makeTexture(int width, int height, const std::function
             p[3] = c.a;
         }
     }
-    auto* texture = new engine::Texture2D();
-    texture->initWithRGBA(std::move(pixels), width, height);
-    texture->autorelease();
-    return texture;
+    return engine::Texture2D::createWithRGBA(std::move(pixels), width, height);
 }
 
 inline engine::Texture2D* solidTexture(int width, int height, Rgba color) {

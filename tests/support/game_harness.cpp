@@ -15,8 +15,10 @@
 #include "engine/res/sprite_frame_cache.h"
 #include "engine/res/texture_cache.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/scene.h"
+#include "engine/sched/scheduler.h"
 #include "engine/store/user_default.h"
 #include "game/HelloWorld.h"
 #include "platform/Analytics.h"
@@ -36,9 +38,7 @@ void GameHarness::SetUp() {
     ASSERT_FALSE(dataDir_.empty()) << "cannot make a data directory under /tmp";
 
     engine::setLogToStderr(false);
-    engine::Director::reset();
-    engine::FileUtils::reset();
-    engine::UserDefault::reset();
+    engine::EngineContext::reset();
     engine::AudioEngine::setInstance(std::make_unique<engine::RecordingAudioEngine>());
     JavaBridge::setInstance(std::make_unique<RecordingJavaBridge>());
     AnalyticsSdk::setInstance(std::make_unique<RecordingAnalytics>());
@@ -83,10 +83,10 @@ void GameHarness::TearDown() {
         bool missing = line.find("cannot load") != std::string::npos || line.find("cannot find") != std::string::npos;
         if (missing && line.find("UserDefault") == std::string::npos) ADD_FAILURE() << "missing asset: " << line;
     }
+    misuse.check();
     engine::trace::removeListener(traceId_);
     engine::removeLogSink(logId_);
-    engine::Director::reset();
-    engine::UserDefault::reset();
+    engine::EngineContext::reset();
     engine::setLogToStderr(true);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir_, ignored);
@@ -108,6 +108,11 @@ void GameHarness::step(int frames) {
         ++frame_;
         engine::Director::getInstance()->mainLoop(1.0f / 60.0f);
     }
+}
+
+void GameHarness::duringNextStep(std::function<void()> call) {
+    engine::Director::getInstance()->getScheduler()->schedule([call](float) { call(); }, this, 0, 0, 0, false,
+                                                              "harness.duringNextStep");
 }
 
 void GameHarness::tap(const engine::Vec2& point) {

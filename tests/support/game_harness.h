@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/base/geometry.h"
+#include "support/misuse_watch.h"
 
 namespace engine {
 class Node;
@@ -45,6 +47,8 @@ protected:
     // Opens the game scene and steps through the opening delay.
     HelloWorld* openReadyGameScene();
     void step(int frames = 1);
+    // Runs `call` from a timer during the next step, where the game's own logic would run it.
+    void duringNextStep(std::function<void()> call);
     void tap(const engine::Vec2& designPoint);
     void tapCentre();
 
@@ -64,6 +68,8 @@ protected:
     engine::Vec2 visibleCentre() const;
 
     int frame_ = 0;
+    // Engine misuse lines fail the test unless it expects them (misuse.expect("NODE: ...")).
+    support::MisuseWatch misuse;
 
 private:
     std::string dataDir_;

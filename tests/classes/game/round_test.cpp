@@ -244,9 +244,14 @@ TEST_F(RoundTest, DeathStopsTheWorldShakesInPlaceAndShowsTheEndTwoSecondsLater) 
     HelloWorld* game = openReadyGameScene();
     tapCentre();
     step();
-    Vec2 scenePosition = runningScene()->getPosition();
-    Vec2 deathAt = game->bird->getPosition();
-    game->onFail(nullptr);
+    Vec2 scenePosition, deathAt;
+    // The death comes from inside a step, as a collision does; the counts below start at that step.
+    duringNextStep([&] {
+        scenePosition = runningScene()->getPosition();
+        deathAt = game->bird->getPosition();
+        game->onFail(nullptr);
+    });
+    step();
     EXPECT_TRUE(game->isOver);
     EXPECT_FALSE(game->bird->isVisible());
     EXPECT_EQ(config->failNum, 1);
@@ -257,12 +262,28 @@ TEST_F(RoundTest, DeathStopsTheWorldShakesInPlaceAndShowsTheEndTwoSecondsLater) 
     int fails = 0;
     for (const auto& name : playedEffects()) fails += name == "fail.mp3";
     EXPECT_EQ(fails, 1);
+    EXPECT_EQ(runningScene()->getPosition(), scenePosition) << "the shake moved in the step of the death";
+    Node* remains = nullptr;
+    for (Node* child : game->getChildren()) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child); sprite && sprite->getPictureName() == "death1.png")
+            remains = sprite;
+    }
+    ASSERT_NE(remains, nullptr);
+    remains->retain();  // it removes itself when its animation ends
 
-    step(15);
-    EXPECT_NE(runningScene()->getPosition(), scenePosition);  // shaking
-    step(20);
-    EXPECT_EQ(runningScene()->getPosition(), scenePosition);  // exactly back
-    step(84);
+    // 0.5 s of shaking: 30 steps, then exactly back.
+    step(29);
+    EXPECT_NE(runningScene()->getPosition(), scenePosition);
+    step(1);
+    EXPECT_EQ(runningScene()->getPosition(), scenePosition);
+    // The death animation runs 48 steps.
+    step(17);
+    EXPECT_EQ(remains->getParent(), game);
+    step(1);
+    EXPECT_EQ(remains->getParent(), nullptr);
+    remains->release();
+    // The game-over screen comes 120 steps after the death.
+    step(71);
     EXPECT_EQ(game->overlay->getChildByName("mode3"), nullptr);
     step(1);
     EXPECT_NE(game->overlay->getChildByName("mode3"), nullptr);

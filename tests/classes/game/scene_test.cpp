@@ -100,6 +100,30 @@ TEST_F(GameSceneTest, TapsDuringTheOpeningDelayAreNotTaken) {
     EXPECT_TRUE(game->bird->isVisible());
 }
 
+TEST_F(GameSceneTest, AReadyPageOpenedByATapIgnoresTapsForItsFirstFortyFiveSteps) {
+    HelloWorld* game = openReadyGameScene();
+    step(90);  // the menu buttons have slid in
+    Node* advance = game->leftPanel->getChildByTag(2);
+    ASSERT_NE(advance, nullptr);
+    tap(advance->getParent()->convertToWorldSpace(advance->getPosition()));
+    step();  // the page opens in this step
+    ASSERT_NE(game->overlay->getChildByName("mode4"), nullptr);
+    auto starts = [this] {
+        int n = 0;
+        for (const auto& event : events("analytics")) n += event.has("startLevel");
+        return n;
+    };
+    step(44);
+    tapCentre();
+    step();  // the 45th step after the page opened
+    EXPECT_EQ(starts(), 0);
+    EXPECT_FALSE(game->waitFirstTap);
+    tapCentre();
+    step();
+    EXPECT_EQ(starts(), 1);
+    EXPECT_TRUE(game->waitFirstTap);
+}
+
 TEST_F(GameSceneTest, FirstTitleTapInModeOneStartsWithoutAJumpAndTheNextJumps) {
     HelloWorld* game = openReadyGameScene();
     tapCentre();

@@ -178,6 +178,7 @@ TEST_F(ActionManagerTest, ActionsOnANodeThatIsNotRunningWaitUntilItEnters) {
 }
 
 TEST_F(ActionManagerTest, RefusesAnActionThatIsAlreadyRunning) {
+    misuse.expect("ACTIONS: the action is already running");
     std::vector<std::string> lines;
     int sink = addLogSink([&](const std::string& line) { lines.push_back(line); });
     setLogToStderr(false);

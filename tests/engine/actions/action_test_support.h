@@ -9,8 +9,10 @@
 #include "engine/actions/action.h"
 #include "engine/base/ref.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
+#include "support/misuse_watch.h"
 
 namespace action_test {
 
@@ -19,13 +21,16 @@ constexpr float kStep = 1.0f / 60.0f;
 class RunningScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Director::reset();
+        engine::EngineContext::reset();
         scene_ = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene_);
         frames(1);
         ASSERT_TRUE(scene_->isRunning());
     }
-    void TearDown() override { engine::Director::reset(); }
+    void TearDown() override {
+        misuse.check();
+        engine::EngineContext::reset();
+    }
 
     // A running node, owned by the scene only.
     engine::Node* addNode() {
@@ -39,6 +44,8 @@ protected:
     }
 
     engine::Scene* scene_ = nullptr;
+    // Engine misuse lines fail the test unless it expects them.
+    support::MisuseWatch misuse;
 };
 
 // Sets *flag when destroyed; the flag belongs to the test.

@@ -139,6 +139,7 @@ TEST_F(AnimateTest, ReportsTheIndexOfTheFrameShown) {
 }
 
 TEST_F(AnimateTest, OnANodeThatIsNotASpriteItLogsOnceAndDoesNothing) {
+    misuse.expect("ACTIONS: Animate needs a Sprite");
     std::vector<std::string> lines;
     int sink = addLogSink([&](const std::string& line) { lines.push_back(line); });
     setLogToStderr(false);

@@ -9,6 +9,10 @@
 #include "engine/actions/ease_actions.h"
 #include "engine/actions/instant_actions.h"
 #include "engine/actions/transform_actions.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/event_listener_touch.h"
+#include "engine/sched/main_thread_queue.h"
+#include "engine/sched/scheduler.h"
 #include "tests/engine/actions/action_test_support.h"
 
 namespace {
@@ -236,5 +240,68 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{"OutRate2", [](ActionInterval* a) { return EaseOut::create(a, 2); }, 0.5f, std::sqrt(0.5)},
         EaseCase{"InOutRate2", [](ActionInterval* a) { return EaseInOut::create(a, 2); }, 0.25f, 0.125}),
     [](const ::testing::TestParamInfo<EaseCase>& info) { return std::string(info.param.name); });
+
+// Wherever in a step an action is started, its first time step is the next step's: a 0.5 s delay
+// started at step N ends exactly at step N + 30, and a 0.3 s recorder has seen no time at step N.
+struct StartCase {
+    const char* name;
+    // Arranges for start() to run during the next frame, from one kind of caller.
+    std::function<void(Node* node, std::function<void()> start)> arrange;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class StartedDuringAStep : public action_test::RunningScene, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartedDuringAStep, FirstAdvancesOnTheNextStep) {
+    Node* node = addNode();
+    TimeRecorder::Log log;
+    int step = 0, startedAt = 0, endedAt = 0;
+    GetParam().arrange(node, [&] {
+        startedAt = step;
+        node->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { endedAt = step; })));
+        node->runAction(TimeRecorder::create(0.3f, &log));
+    });
+    for (step = 1; step <= 40; ++step) {
+        frames(1);
+        if (step == startedAt) {
+            EXPECT_TRUE(log.times.empty()) << "advanced on the step it was started";
+        }
+    }
+    ASSERT_EQ(startedAt, 1);
+    EXPECT_EQ(endedAt, startedAt + 30);
+    EXPECT_EQ(log.times.size(), 18u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartedDuringAStep,
+    ::testing::Values(
+        StartCase{"FromATouchHandler",
+                  [](Node* node, std::function<void()> start) {
+                      auto* listener = EventListenerTouchOneByOne::create();
+                      listener->onTouchBegan = [start](Touch*, Event*) {
+                          start();
+                          return false;
+                      };
+                      auto* events = Director::getInstance()->getEventDispatcher();
+                      events->addEventListenerWithSceneGraphPriority(listener, node);
+                      events->queueTouchBegan(0, Vec2(1, 1));
+                  }},
+        StartCase{"FromAnUpdate",
+                  [](Node* node, std::function<void()> start) {
+                      Director::getInstance()->getScheduler()->scheduleUpdate(node, 0, false, [node, start](float) {
+                          Director::getInstance()->getScheduler()->unscheduleUpdate(node);
+                          start();
+                      });
+                  }},
+        StartCase{"FromATimer",
+                  [](Node* node, std::function<void()> start) {
+                      node->scheduleOnce([start](float) { start(); }, 0, "start");
+                  }},
+        StartCase{"FromAnotherActionsCallback",
+                  [](Node* node, std::function<void()> start) { node->runAction(CallFunc::create(start)); }},
+        StartCase{"FromAPostedFunction",
+                  [](Node*, std::function<void()> start) { Director::getMainThreadQueue().post(start); }}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

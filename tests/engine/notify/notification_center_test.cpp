@@ -1,6 +1,7 @@
 // NotificationCenter: delivery by name and sender, and observers that change the list mid-post.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/base/ref.h"
@@ -85,6 +86,45 @@ TEST_F(Notifications, RemoveAllCountsWhatItRemoved) {
     center()->postNotification("N1");
     center()->postNotification("N2");
     EXPECT_EQ(log, "b ");
+}
+
+}  // namespace
+
+namespace {
+
+// An owner whose observer lives in a member connection, the way a game layer holds one.
+struct Watcher {
+    explicit Watcher(std::string* log, const std::string& tag)
+        : connection(
+              NotificationCenter::getInstance()->connect("SkinChange", [log, tag](Ref*) { *log += tag + " "; })) {}
+    engine::ObserverConnection connection;
+};
+
+TEST_F(Notifications, AConnectionEndsWithItsOwnerEvenInTheMiddleOfAPost) {
+    auto first = std::make_unique<Watcher>(&log, "first");
+    auto second = std::make_unique<Watcher>(&log, "second");
+    std::unique_ptr<Watcher> third;
+    // An earlier observer destroys the owner of a later one during the post.
+    engine::ObserverConnection killer = center()->connect("SkinChange", [&](Ref*) { third.reset(); });
+    third = std::make_unique<Watcher>(&log, "third");
+    auto fourth = std::make_unique<Watcher>(&log, "fourth");
+    EXPECT_EQ(center()->observerCount(), 5u);
+
+    first.reset();  // destroyed outside a post
+    center()->postNotification("SkinChange");
+    EXPECT_EQ(log, "second fourth ");
+    EXPECT_EQ(center()->observerCount(), 3u);
+
+    // Moving a connection keeps one registration; replacing it ends the old one.
+    engine::ObserverConnection moved = std::move(second->connection);
+    EXPECT_TRUE(moved.isConnected());
+    EXPECT_FALSE(second->connection.isConnected());
+    moved = center()->connect("SkinChange", [&](Ref*) { log += "new "; });
+    killer.disconnect();
+    log.clear();
+    center()->postNotification("SkinChange");
+    EXPECT_EQ(log, "fourth new ");
+    EXPECT_EQ(center()->observerCount(), 2u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/base/ref_ptr.h"
 #include "engine/render/command_list.h"
 #include "engine/render/null_renderer.h"
 #include "engine/scene/clipping_node.h"
@@ -238,7 +239,9 @@ TEST_F(Clipping, WithoutAStencilOnlyTheInvertedModeShowsItsContent) {
 }
 
 TEST(DrawCalls, ANewCallStartsWhenTextureBlendOrStencilStateChanges) {
-    engine::Texture2D a, b;
+    engine::RefPtr<engine::Texture2D> textureA(scene_test::makeTexture(1, 1)), textureB(scene_test::makeTexture(1, 1));
+    engine::Texture2D& a = *textureA;
+    engine::Texture2D& b = *textureB;
     CommandList list;
     auto quad = [&](engine::Texture2D* texture, engine::BlendFunc blend = {}) {
         list.addQuad(0).texture = texture;
@@ -263,6 +266,45 @@ TEST(DrawCalls, ANewCallStartsWhenTextureBlendOrStencilStateChanges) {
     EXPECT_EQ(stats.quads, 9u);
     EXPECT_EQ(stats.drawCalls, 7u);  // aa, b, b+, a, then [a, aa] and a around the stencil steps
     EXPECT_EQ(stats.stencilGroups, 1u);
+}
+
+// A coloured box whose draw() takes itself and a sibling out of the tree, as a node that expires
+// while it is drawn might.
+class ExpiringBox : public LayerColor {
+public:
+    static ExpiringBox* create(uint8_t red, Node* sibling, bool* destroyed) {
+        auto* box = new ExpiringBox();
+        box->initWithColor(Color4B(red, 0, 0, 255), 10, 10);
+        box->sibling_ = sibling;
+        box->destroyed_ = destroyed;
+        box->autorelease();
+        return box;
+    }
+    ~ExpiringBox() override { *destroyed_ = true; }
+    void draw(engine::DrawContext& context, const engine::AffineTransform& nodeToWorld) override {
+        if (sibling_) sibling_->removeFromParent();
+        sibling_ = nullptr;
+        removeFromParent();
+        LayerColor::draw(context, nodeToWorld);
+    }
+
+private:
+    Node* sibling_ = nullptr;
+    bool* destroyed_ = nullptr;
+};
+
+TEST_F(DrawPass, ANodeRemovingItselfAndASiblingWhileDrawnEndsThePassSafely) {
+    bool gone = false;
+    LayerColor* later = box(3);
+    scene->addChild(box(1));
+    scene->addChild(ExpiringBox::create(2, later, &gone));
+    scene->addChild(later);
+    scene->addChild(box(4));
+    engine::AutoreleasePool::getInstance().clear();  // the scene holds the only references
+    EXPECT_EQ(redOrder(draw()), "1 2 4 ");
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(scene->getChildrenCount(), 2);
+    EXPECT_EQ(redOrder(draw()), "1 4 ");
 }
 
 }  // namespace

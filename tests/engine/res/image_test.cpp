@@ -40,15 +40,15 @@ TEST(ImageTest, TextureKeepsThePixelsWithRowZeroAtTheTop) {
     Image image;
     auto pixels = samplePixels();
     ASSERT_TRUE(image.initWithRawData(pixels.data(), 3, 2));
-    auto* texture = new engine::Texture2D();
-    ASSERT_TRUE(texture->initWithImage(&image));
+    auto* texture = engine::Texture2D::createWithImage(&image);
+    ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getContentSize(), engine::Size(3, 2));
     EXPECT_EQ(texture->pixels(), samplePixels());
     EXPECT_EQ(texture->alphaAt(1, 0), 128);
     EXPECT_EQ(texture->alphaAt(0, 1), 40);
     EXPECT_EQ(texture->alphaAt(3, 0), 0) << "outside the picture";
     EXPECT_EQ(texture->alphaAt(-1, 1), 0);
-    texture->release();
+    engine::AutoreleasePool::getInstance().clear();
 }
 
 TEST(ImageTest, BrokenPngDataIsRefusedWithOneLogLine) {

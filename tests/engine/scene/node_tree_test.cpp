@@ -94,6 +94,8 @@ TEST_F(NodeTree, ReleasingAParentReleasesItsChildren) {
 }
 
 TEST_F(NodeTree, ANodeAlreadyParentedIsNotAddedTwice) {
+    misuse.expect("NODE: addChild of a node that already has a parent");
+    misuse.expect("NODE: addChild with a null child");
     Node* a = Node::create();
     Node* b = Node::create();
     Node* child = Node::create();
@@ -288,6 +290,43 @@ TEST_F(NodeTree, PauseStopsOnlyThisNodesUpdatesAndActions) {
     step(1);
     EXPECT_EQ(parent->updates, 1);
     EXPECT_NEAR(parent->getPositionX(), 1, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// A member that, when reached, removes itself, one sibling before it and one after it, and adds a
+// new child: the walk goes on over the children as they were, skipping those that have left, and
+// every child it holds stays alive until it ends.
+TEST_F(NodeTree, AWalkOfTheChildrenSurvivesMembersRemovingThemselvesAndOthers) {
+    engine::Scene* scene = runScene();
+    Node* parent = named("P");
+    bool bGone = false, dGone = false;
+    ProbeNode* b = ProbeNode::create(&bGone);
+    ProbeNode* d = ProbeNode::create(&dGone);
+    b->setName("b");
+    d->setName("d");
+    Node* a = named("a");
+    for (Node* child : {a, static_cast<Node*>(b), named("c"), static_cast<Node*>(d), named("e")})
+        parent->addChild(child);
+    scene->addChild(parent);
+    engine::AutoreleasePool::getInstance().clear();  // the tree holds the only references
+
+    std::string visited;
+    parent->forEachChild([&](Node* child) {
+        visited += child->getName();
+        if (child != b) return;
+        parent->removeChild(a);
+        parent->removeChild(d);
+        b->removeFromParent();
+        EXPECT_FALSE(bGone) << "a member that removed itself died inside its own turn";
+        parent->addChild(named("f"));
+    });
+    EXPECT_EQ(visited, "abce");
+    EXPECT_EQ(namesOf(parent), "cef");
+    EXPECT_TRUE(bGone);
+    EXPECT_TRUE(dGone);
 }
 
 }  // namespace

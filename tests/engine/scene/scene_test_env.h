@@ -12,23 +12,30 @@
 #include "engine/res/sprite_frame.h"
 #include "engine/res/texture2d.h"
 #include "engine/scene/director.h"
+#include "engine/scene/engine_context.h"
 #include "engine/scene/glview.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
+#include "support/misuse_watch.h"
 
 namespace scene_test {
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Director::reset();
+        engine::EngineContext::reset();
         engine::GLView* view = engine::GLView::createWithRect("test", engine::Rect(0, 0, 640, 1136));
         view->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::NO_BORDER);
         director()->setOpenGLView(view);
     }
-    void TearDown() override { engine::Director::reset(); }
+    void TearDown() override {
+        misuse.check();
+        engine::EngineContext::reset();
+    }
 
     static engine::Director* director() { return engine::Director::getInstance(); }
+    // Engine misuse lines fail the test unless it expects them.
+    support::MisuseWatch misuse;
     static void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) director()->mainLoop(1.0f / 60.0f);
     }
@@ -67,12 +74,9 @@ private:
 
 // An autoreleased RGBA texture of one colour.
 inline engine::Texture2D* makeTexture(int width, int height, unsigned char alpha = 255) {
-    auto* texture = new engine::Texture2D();
     std::vector<unsigned char> pixels(size_t(width) * height * 4, 255);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = alpha;
-    texture->initWithRGBA(std::move(pixels), width, height);
-    texture->autorelease();
-    return texture;
+    return engine::Texture2D::createWithRGBA(std::move(pixels), width, height);
 }
 
 }  // namespace scene_test
