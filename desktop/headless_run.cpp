@@ -1,4 +1,5 @@
-// Headless frame loop: every step is 1/60 s; taps, drags and dumps are keyed by step number.
+// Headless frame loop: every step is 1/60 s; taps, drags and dumps are keyed by step number. Steps
+// are not drawn unless --stats asks for the draw pass's figures.
 #include "desktop/headless_run.h"
 
 #include <chrono>
@@ -129,6 +130,9 @@ int runHeadless(const Options& options) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     const float step = 1.0f / 60.0f;
+    // Nothing the game does depends on drawing, so only --stats (which reports the draw pass) pays for
+    // one every step; a screenshot draws its own frame at the end, and dumps read the tree itself.
+    const bool drawEachStep = options.stats;
     int touchId = 0;
     std::vector<int> dragIds(options.drags.size(), 0);
     uint64_t frame = 0;
@@ -160,7 +164,7 @@ int runHeadless(const Options& options) {
             events->queueTouchMoved(dragIds[i], point);
             if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
         }
-        director->mainLoop(step);
+        director->mainLoop(step, drawEachStep);
         if (options.dumpFrames.count(frame)) {
             std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
                          frame / 60.0, dumpNode(director->getRunningScene()).c_str());
