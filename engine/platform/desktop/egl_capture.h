@@ -1,5 +1,6 @@
-// Offscreen drawing without any window system: an EGL surfaceless display, a GL ES 2.0 context and
-// a framebuffer with colour and depth-stencil, read back top row first for screenshots and tests.
+// Offscreen drawing without any window system: an EGL surfaceless display, a GL context (desktop GL
+// compatibility where the driver has it, as the window prefers, else GL ES 2.0) and a colour-only
+// framebuffer, like the window's, read back top row first for screenshots and tests.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/desktop/gl_functions.h"
+#include "engine/platform/desktop/gl_offscreen.h"
 #include "engine/platform/desktop/gl_renderer.h"
 
 namespace engine {
@@ -17,8 +19,10 @@ namespace desktop {
 
 class EglCapture {
 public:
-    // Null and one "EGL: ..." line when the platform, context or framebuffer cannot be had.
-    static std::unique_ptr<EglCapture> create(int width, int height);
+    enum class Api { Any, DesktopGL, ES2 };
+    // Null and one "EGL: ..." line when the platform, context or framebuffer cannot be had. Any
+    // tries desktop GL first, then GL ES 2.0.
+    static std::unique_ptr<EglCapture> create(int width, int height, Api api = Api::Any);
     ~EglCapture();
     EglCapture(const EglCapture&) = delete;
     EglCapture& operator=(const EglCapture&) = delete;
@@ -40,15 +44,14 @@ public:
 
 private:
     EglCapture() = default;
-    bool init(int width, int height);
-    bool makeFramebuffer(int width, int height);
-    void destroyFramebuffer();
+    bool init(int width, int height, Api api);
+    bool makeContext(bool desktop);
 
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext
     GLFunctions gl_;
     std::unique_ptr<GLRenderer> renderer_;
-    GLuint framebuffer_ = 0, colorTexture_ = 0, depthStencil_ = 0, stencilOnly_ = 0;
+    std::unique_ptr<GLOffscreen> target_;
     int width_ = 0, height_ = 0;
 };
 

@@ -17,13 +17,15 @@ struct ClipLevel {
     float threshold = 1;
 };
 
+constexpr GLenum kGLQuads = 0x0007;  // desktop GL only
+
 GLuint stencilBit(int depth) { return 1u << (depth - 1); }
 // All the bits of this level and the levels around it: content must be inside every enclosing mask.
 GLuint stencilBitsUpTo(int depth) { return (1u << depth) - 1; }
 
 }  // namespace
 
-GLRenderer::GLRenderer(const GLFunctions& gl) : gl_(gl), textures_(gl) {}
+GLRenderer::GLRenderer(const GLFunctions& gl) : gl_(gl), textures_(gl), offscreen_(gl) {}
 
 std::unique_ptr<GLRenderer> GLRenderer::create(const GLFunctions& gl) {
     std::unique_ptr<GLRenderer> renderer(new GLRenderer(gl));
@@ -33,17 +35,20 @@ std::unique_ptr<GLRenderer> GLRenderer::create(const GLFunctions& gl) {
 
 bool GLRenderer::init() {
     if (!buildSpriteProgram(gl_, &sprite_) || !buildStencilProgram(gl_, &stencil_)) return false;
-    // Every quad is two triangles over its corners bottom-left, bottom-right, top-left, top-right.
-    std::vector<GLushort> indices(kMaxBatchQuads * 6);
-    for (unsigned q = 0; q < kMaxBatchQuads; ++q) {
-        GLushort base = static_cast<GLushort>(q * 4);
-        const GLushort corners[6] = {0, 1, 2, 2, 1, 3};
-        for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
+    quads_ = gl_.desktop;
+    if (!quads_) {
+        // Every quad is two triangles over its corners bottom-left, bottom-right, top-left, top-right.
+        std::vector<GLushort> indices(kMaxBatchQuads * 6);
+        for (unsigned q = 0; q < kMaxBatchQuads; ++q) {
+            GLushort base = static_cast<GLushort>(q * 4);
+            const GLushort corners[6] = {0, 1, 2, 2, 1, 3};
+            for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
+        }
+        gl_.GenBuffers(1, &indexBuffer_);
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                       indices.data(), GL_STATIC_DRAW);
     }
-    gl_.GenBuffers(1, &indexBuffer_);
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
-                   GL_STATIC_DRAW);
     gl_.GenBuffers(1, &vertexBuffer_);
     vertices_.reserve(4096);
     ops_.reserve(256);
@@ -51,6 +56,7 @@ bool GLRenderer::init() {
 }
 
 GLRenderer::~GLRenderer() {
+    offscreen_.destroy();
     if (vertexBuffer_) gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_) gl_.DeleteBuffers(1, &indexBuffer_);
     destroyProgram(gl_, &sprite_);
@@ -66,6 +72,24 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
                         const Color4B& clear) {
     stats_ = render::DrawStats();
     buildOps(list);
+
+    // Clipping needs a stencil: without one in the target, this frame is drawn offscreen.
+    GLint target = 0;
+    wentOffscreen_ = false;
+    if (stats_.stencilGroups > 0 && !targetHasStencil_) {
+        gl_.GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        wentOffscreen_ = offscreen_.ensure(targetWidth_, targetHeight_, true);
+        if (!wentOffscreen_) {
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+            engine::log("GL: no stencil for clipping this frame; it is drawn unclipped");
+        }
+    }
+    if (wentOffscreen_) {
+        // The whole target, once, at the end of the vertices: the copy back.
+        copyQuad_ = static_cast<uint32_t>(vertices_.size() / 4);
+        pushCorners(GLVertex{-1, -1, 255, 255, 255, 255, 0, 0}, GLVertex{1, -1, 255, 255, 255, 255, 1, 0},
+                    GLVertex{-1, 1, 255, 255, 255, 255, 0, 1}, GLVertex{1, 1, 255, 255, 255, 255, 1, 1});
+    }
 
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_CULL_FACE);
@@ -93,6 +117,27 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!vertices_.empty()) execute(visibleOrigin, visibleSize);
     if (boxed) gl_.Disable(GL_SCISSOR_TEST);
+    if (wentOffscreen_) copyOffscreenTo(target);
+}
+
+void GLRenderer::copyOffscreenTo(GLint framebuffer) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.Disable(GL_BLEND);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The quad is in clip space already.
+    useProgram(sprite_);
+    gl_.Uniform4f(sprite_.projection, 1, 1, 0, 0);
+    gl_.BindTexture(GL_TEXTURE_2D, offscreen_.colorTexture());
+    boundTexture_ = offscreen_.colorTexture();
+    Op op;
+    op.firstQuad = copyQuad_;
+    op.quads = 1;
+    drawRun(op);
+    --stats_.drawCalls;  // the copy is not one of the frame's draws
+    gl_.Enable(GL_BLEND);
 }
 
 void GLRenderer::buildOps(const render::CommandList& list) {
@@ -168,12 +213,27 @@ void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
         ops_.push_back(op);
         last = &ops_.back();
     }
-    for (const render::Vertex& in : quad.v) {
-        vertices_.push_back(
-            GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su, slot.v0 + in.v * slot.sv});
-    }
+    auto out = [&slot](const render::Vertex& in) {
+        return GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su, slot.v0 + in.v * slot.sv};
+    };
+    pushCorners(out(quad.v[0]), out(quad.v[1]), out(quad.v[2]), out(quad.v[3]));
     ++last->quads;
     ++stats_.quads;
+}
+
+void GLRenderer::pushCorners(const GLVertex& bl, const GLVertex& br, const GLVertex& tl, const GLVertex& tr) {
+    if (quads_) {
+        // GL_QUADS goes round the corners.
+        vertices_.push_back(bl);
+        vertices_.push_back(br);
+        vertices_.push_back(tr);
+        vertices_.push_back(tl);
+    } else {
+        vertices_.push_back(bl);
+        vertices_.push_back(br);
+        vertices_.push_back(tl);
+        vertices_.push_back(tr);
+    }
 }
 
 void GLRenderer::useProgram(const SpriteProgram& program) {
@@ -189,7 +249,12 @@ void GLRenderer::drawRun(const Op& op) {
     gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, x)));
     gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GLVertex, r)));
     gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, u)));
-    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.quads * 6), GL_UNSIGNED_SHORT, nullptr);
+    if (quads_) {
+        // Offsets above already point at the run's first vertex.
+        gl_.DrawArrays(kGLQuads, 0, static_cast<GLsizei>(op.quads * 4));
+    } else {
+        gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.quads * 6), GL_UNSIGNED_SHORT, nullptr);
+    }
     ++stats_.drawCalls;
 }
 
@@ -200,7 +265,7 @@ void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
     // Orphaning the old storage lets the driver keep drawing last frame's while we fill this one.
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferBytes_), nullptr, GL_STREAM_DRAW);
     gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    if (!quads_) gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     gl_.EnableVertexAttribArray(kAttribPosition);
     gl_.EnableVertexAttribArray(kAttribColor);
     gl_.EnableVertexAttribArray(kAttribUV);

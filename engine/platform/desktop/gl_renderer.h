@@ -1,6 +1,9 @@
-// The GL ES 2.0 sprite renderer. Each frame's command list becomes one vertex upload and a short
-// list of draws: consecutive quads sharing a GL texture (an atlas page, usually), blend and stencil
-// state go into one glDrawElements. Clipping groups use one stencil bit per nesting level.
+// The sprite renderer, on GL ES 2.0 or a desktop GL compatibility context. Each frame's command list
+// becomes one vertex upload and a short list of draws: consecutive quads sharing a GL texture (an
+// atlas page, usually), blend and stencil state go into one draw, GL_QUADS on desktop GL (the
+// drivers' fast path for rectangles), indexed triangles on ES. Clipping groups use one stencil bit
+// per nesting level; a target without a stencil buffer (the window's, the capture's) gets a frame
+// with clipping drawn into an offscreen framebuffer with one, then copied over pixel for pixel.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "engine/platform/desktop/gl_functions.h"
+#include "engine/platform/desktop/gl_offscreen.h"
 #include "engine/platform/desktop/gl_program.h"
 #include "engine/platform/desktop/gl_texture_store.h"
 #include "engine/render/renderer.h"
@@ -29,6 +33,12 @@ public:
     // rectangle means the whole target.
     void setViewport(const Rect& pixels) { viewport_ = pixels; }
     int targetWidth() const { return targetWidth_; }
+    // Whether the framebuffer bound at render() has stencil bits enough for the clipping groups
+    // (kMaxClipDepth); without, frames with clipping go through the offscreen framebuffer.
+    void setTargetHasStencil(bool hasStencil) { targetHasStencil_ = hasStencil; }
+    // True when the last frame went through the offscreen framebuffer.
+    bool lastFrameWentOffscreen() const { return wentOffscreen_; }
+    bool drawsQuads() const { return quads_; }
     int targetHeight() const { return targetHeight_; }
 
     void render(const render::CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
@@ -65,6 +75,8 @@ private:
     void execute(const Vec2& visibleOrigin, const Size& visibleSize);
     void useProgram(const SpriteProgram& program);
     void drawRun(const Op& op);
+    void pushCorners(const GLVertex& bl, const GLVertex& br, const GLVertex& tl, const GLVertex& tr);
+    void copyOffscreenTo(GLint framebuffer);
 
     const GLFunctions& gl_;
     TextureStore textures_;
@@ -73,6 +85,11 @@ private:
     size_t vertexBufferBytes_ = 0;
     int targetWidth_ = 1, targetHeight_ = 1;
     Rect viewport_;
+    bool quads_ = false;  // GL_QUADS (desktop GL) rather than indexed triangles
+    bool targetHasStencil_ = false;
+    bool wentOffscreen_ = false;
+    GLOffscreen offscreen_;
+    uint32_t copyQuad_ = 0;  // the copy's quad among this frame's vertices
 
     // Kept between frames: a warm frame allocates nothing.
     std::vector<GLVertex> vertices_;
