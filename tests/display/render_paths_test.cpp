@@ -43,9 +43,7 @@ protected:
         director()->runWithScene(scene);
         director()->mainLoop(1.0f / 60.0f, false);
     }
-    void TearDown() override {
-        engine::Director::reset();
-    }
+    void TearDown() override { engine::Director::reset(); }
     static engine::Director* director() { return engine::Director::getInstance(); }
 
     // Sprites turned, scaled, skewed, flipped, tinted, faded and blended in several ways.

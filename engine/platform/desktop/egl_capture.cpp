@@ -53,10 +53,10 @@ bool EglCapture::init(int width, int height, Api api) {
     }
     display_ = display;
     bool made = false;
-    if (api != Api::ES2) made = makeContext(true);
-    if (!made && api != Api::DesktopGL) made = makeContext(false);
+    if (api != Api::DesktopGL) made = makeContext(false);
+    if (!made && api != Api::ES2) made = makeContext(true);
     if (!made) return false;
-    gl_.desktop = api != Api::ES2 && eglQueryAPI() == EGL_OPENGL_API;
+    gl_.desktop = eglQueryAPI() == EGL_OPENGL_API;
     if (!gl_.load(&eglLoader)) return false;
     target_.reset(new GLOffscreen(gl_));
     if (!target_->ensure(width, height, false)) {
@@ -75,7 +75,7 @@ bool EglCapture::makeContext(bool desktop) {
     auto display = static_cast<EGLDisplay>(display_);
     const char* name = desktop ? "desktop GL" : "GL ES 2.0";
     if (!eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API)) {
-        if (!desktop) engine::log("EGL: no %s API", name);
+        engine::log("EGL: no %s API", name);
         return false;
     }
     // No surface is ever made: any config that renders with the API will do.
@@ -84,7 +84,7 @@ bool EglCapture::makeContext(bool desktop) {
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) {
-        if (!desktop) engine::log("EGL: no %s config", name);
+        engine::log("EGL: no %s config", name);
         return false;
     }
     // Desktop GL without attributes is a compatibility context, which has GL_QUADS.
@@ -92,7 +92,7 @@ bool EglCapture::makeContext(bool desktop) {
     const EGLint desktopAttribs[] = {EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, desktop ? desktopAttribs : esAttribs);
     if (context == EGL_NO_CONTEXT) {
-        if (!desktop) engine::log("EGL: cannot create a %s context (error 0x%x)", name, eglGetError());
+        engine::log("EGL: cannot create a %s context (error 0x%x)", name, eglGetError());
         return false;
     }
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {

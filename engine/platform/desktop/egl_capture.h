@@ -1,6 +1,8 @@
-// Offscreen drawing without any window system: an EGL surfaceless display, a GL context (desktop GL
-// compatibility where the driver has it, as the window prefers, else GL ES 2.0) and a colour-only
-// framebuffer, like the window's, read back top row first for screenshots and tests.
+// Offscreen drawing without any window system: an EGL surfaceless display, a GL context and a
+// colour-only framebuffer, like the window's, read back top row first for screenshots and tests.
+// Screenshots use GL ES 2.0, the phone's API: desktop GL's quads give the same picture but for the
+// rounding of a rare pixel (one in half a million, by one level, on the game's frames), and a
+// screenshot must not change with the machine's drivers.
 #pragma once
 
 #include <memory>
@@ -21,7 +23,7 @@ class EglCapture {
 public:
     enum class Api { Any, DesktopGL, ES2 };
     // Null and one "EGL: ..." line when the platform, context or framebuffer cannot be had. Any
-    // tries desktop GL first, then GL ES 2.0.
+    // tries GL ES 2.0 first, then desktop GL.
     static std::unique_ptr<EglCapture> create(int width, int height, Api api = Api::Any);
     ~EglCapture();
     EglCapture(const EglCapture&) = delete;
