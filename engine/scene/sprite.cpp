@@ -101,7 +101,7 @@ void Sprite::setTextureRect(const Rect& rectInPixels) {
 
 void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
                        const AffineTransform& nodeToWorld, const Color3B& color, uint8_t opacity,
-                       render::QuadCommand& out) {
+                       const render::QuadSlot& out) {
     Vec2 uv[4];
     frame.getUVs(uv);
     const Size& size = frame.getRect().size;
@@ -121,16 +121,15 @@ void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool f
                              {origin.x + size.width, origin.y},
                              {origin.x, origin.y + size.height},
                              {origin.x + size.width, origin.y + size.height}};
-    out.texture = frame.getTexture();
-    render::setQuadVertices(out, nodeToWorld, corners, uv, color, opacity);
+    render::writeQuad(out, nodeToWorld, corners, uv, color, opacity);
 }
 
 void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     if (!frame_ || !frame_->getTexture()) return;
     const Size& size = frame_->getRect().size;
     if (size.width <= 0 || size.height <= 0) return;
-    render::QuadCommand& quad = context.list.addQuad(context.globalZFor(getGlobalZOrder()));
-    quad.blend = blend_;
+    render::QuadSlot quad = context.addQuad(frame_->getTexture(), blend_, getGlobalZOrder());
+    if (!quad.v) return;
     buildQuad(*frame_, getContentSize(), flippedX_, flippedY_, nodeToWorld, drawColor(), drawOpacity(), quad);
 }
 

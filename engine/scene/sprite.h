@@ -59,7 +59,7 @@ public:
     // other nodes that show a frame (buttons).
     static void buildQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
                           const AffineTransform& nodeToWorld, const Color3B& color, uint8_t opacity,
-                          render::QuadCommand& out);
+                          const render::QuadSlot& out);
 
 private:
     RefPtr<SpriteFrame> frame_;

@@ -164,5 +164,60 @@ TEST_F(RenderPaths, ClippingThroughTheOffscreenStencilMatchesAStencilInTheTarget
     EXPECT_LT(middle[0], 200);
 }
 
+// An older kind of node that writes its quad into the command list itself.
+class ListWriter : public engine::Node {
+public:
+    static ListWriter* create() { return engine::createWithInit<ListWriter>(); }
+    void draw(engine::DrawContext& context, const engine::AffineTransform& nodeToWorld) override {
+        engine::render::QuadCommand& quad = context.list.addQuad(0);
+        const engine::Vec2 corners[4] = {{0, 0}, {30, 0}, {0, 30}, {30, 30}};
+        const engine::Vec2 uv[4] = {};
+        engine::render::setQuadVertices(quad, nodeToWorld, corners, uv, engine::Color3B(0, 250, 250), 255);
+    }
+
+protected:
+    ListWriter() = default;
+    ENGINE_CREATED_WITH_INIT;
+};
+
+// With no global z anywhere the visit streams its quads into the renderer; a global z on any node
+// (here one outside the scene) sends the frame through the sorted list. Both give the same frame.
+TEST_F(RenderPaths, StreamedAndListedFramesAreTheSame) {
+    addSprites(scene);
+    addClips();
+    director()->mainLoop(1.0f / 60.0f, false);
+    ASSERT_EQ(engine::Node::nodesWithGlobalZ(), 0u);
+    std::vector<unsigned char> streamed = drawWith(Api::ES2, false);
+    EXPECT_TRUE(director()->lastCommandList().empty()) << "streamed: no list was built";
+
+    engine::Node* elsewhere = engine::Node::create();
+    elsewhere->retain();
+    elsewhere->setGlobalZOrder(1);
+    elsewhere->setGlobalZOrder(2);
+    EXPECT_EQ(engine::Node::nodesWithGlobalZ(), 1u);
+    std::vector<unsigned char> listed = drawWith(Api::ES2, false);
+    EXPECT_FALSE(director()->lastCommandList().empty());
+    EXPECT_EQ(differingPixels(streamed, listed), 0);
+    elsewhere->setGlobalZOrder(0);
+    EXPECT_EQ(engine::Node::nodesWithGlobalZ(), 0u);
+    elsewhere->setGlobalZOrder(3);
+    elsewhere->release();
+    director()->mainLoop(1.0f / 60.0f, false);  // the pool lets go of it: it dies with its global z
+    EXPECT_EQ(engine::Node::nodesWithGlobalZ(), 0u);
+
+    // A node writing to the list past the stream gets its frame drawn from the list, whole.
+    auto* writer = ListWriter::create();
+    writer->setPosition(150, 150);
+    scene->addChild(writer);
+    director()->mainLoop(1.0f / 60.0f, false);
+    std::vector<unsigned char> mixed = drawWith(Api::ES2, false);
+    EXPECT_FALSE(director()->lastCommandList().empty());
+    ASSERT_FALSE(mixed.empty());
+    const unsigned char* cyan = &mixed[(size_t(kSide - 1 - 165) * kSide + 165) * 4];
+    EXPECT_EQ(cyan[0], 0);
+    EXPECT_EQ(cyan[1], 250);
+    EXPECT_GT(differingPixels(streamed, mixed), 0);
+}
+
 }  // namespace
 }  // namespace display_test

@@ -70,9 +70,46 @@ void GLRenderer::setTargetSize(int width, int height) {
 
 void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
                         const Color4B& clear) {
-    stats_ = render::DrawStats();
-    buildOps(list);
+    beginStream();
+    for (const render::Command& command : list.commands) {
+        switch (command.type) {
+            case render::CommandType::Quad: {
+                const render::QuadCommand& quad = command.quad;
+                render::QuadSlot slot = addQuad(quad.texture, quad.blend);
+                if (!slot.v) break;
+                for (int i = 0; i < 4; ++i) {
+                    const render::Vertex& in = quad.v[i];
+                    render::Vertex& out = slot.v[slot.order[i]];
+                    out = in;
+                    out.u = slot.u0 + in.u * slot.su;
+                    out.v = slot.v0 + in.v * slot.sv;
+                }
+                break;
+            }
+            case render::CommandType::StencilBegin:
+                stencilBegin(command.stencil.inverted, command.stencil.alphaThreshold);
+                break;
+            case render::CommandType::StencilContentBegin:
+                stencilContentBegin();
+                break;
+            case render::CommandType::StencilEnd:
+                stencilEnd();
+                break;
+        }
+    }
+    renderStream(visibleOrigin, visibleSize, clear);
+}
 
+render::QuadStream* GLRenderer::beginStream() {
+    stats_ = render::DrawStats();
+    vertices_.clear();
+    ops_.clear();
+    clipDepth_ = 0;
+    inMask_ = false;
+    return this;
+}
+
+void GLRenderer::renderStream(const Vec2& visibleOrigin, const Size& visibleSize, const Color4B& clear) {
     // Clipping needs a stencil: without one in the target, this frame is drawn offscreen.
     GLint target = 0;
     wentOffscreen_ = false;
@@ -87,8 +124,8 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
     if (wentOffscreen_) {
         // The whole target, once, at the end of the vertices: the copy back.
         copyQuad_ = static_cast<uint32_t>(vertices_.size() / 4);
-        pushCorners(GLVertex{-1, -1, 255, 255, 255, 255, 0, 0}, GLVertex{1, -1, 255, 255, 255, 255, 1, 0},
-                    GLVertex{-1, 1, 255, 255, 255, 255, 0, 1}, GLVertex{1, 1, 255, 255, 255, 255, 1, 1});
+        pushCorners(render::Vertex{-1, -1, 255, 255, 255, 255, 0, 0}, render::Vertex{1, -1, 255, 255, 255, 255, 1, 0},
+                    render::Vertex{-1, 1, 255, 255, 255, 255, 0, 1}, render::Vertex{1, 1, 255, 255, 255, 255, 1, 1});
     }
 
     gl_.Disable(GL_DEPTH_TEST);
@@ -140,55 +177,39 @@ void GLRenderer::copyOffscreenTo(GLint framebuffer) {
     gl_.Enable(GL_BLEND);
 }
 
-void GLRenderer::buildOps(const render::CommandList& list) {
-    vertices_.clear();
-    ops_.clear();
-    // Whether each open clipping level is drawing its mask; a group can open inside a mask.
-    bool maskStack[kMaxClipDepth * 4];
-    int depth = 0;
-    bool inMask = false;
-    for (const render::Command& command : list.commands) {
-        switch (command.type) {
-            case render::CommandType::Quad:
-                appendQuad(command.quad, inMask);
-                break;
-            case render::CommandType::StencilBegin: {
-                Op op;
-                op.type = OpType::StencilBegin;
-                op.inverted = command.stencil.inverted;
-                op.threshold = command.stencil.alphaThreshold;
-                ops_.push_back(op);
-                if (depth < kMaxClipDepth * 4) maskStack[depth] = inMask;
-                ++depth;
-                inMask = true;
-                ++stats_.stencilGroups;
-                break;
-            }
-            case render::CommandType::StencilContentBegin: {
-                Op op;
-                op.type = OpType::StencilContent;
-                ops_.push_back(op);
-                inMask = false;
-                break;
-            }
-            case render::CommandType::StencilEnd: {
-                Op op;
-                op.type = OpType::StencilEnd;
-                ops_.push_back(op);
-                if (depth > 0) --depth;
-                inMask = depth < kMaxClipDepth * 4 ? maskStack[depth] : false;
-                break;
-            }
-        }
-    }
+void GLRenderer::stencilBegin(bool inverted, float alphaThreshold) {
+    Op op;
+    op.type = OpType::StencilBegin;
+    op.inverted = inverted;
+    op.threshold = alphaThreshold;
+    ops_.push_back(op);
+    if (clipDepth_ < kMaskStackDepth) maskStack_[clipDepth_] = inMask_;
+    ++clipDepth_;
+    inMask_ = true;
+    ++stats_.stencilGroups;
 }
 
-void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
+void GLRenderer::stencilContentBegin() {
+    Op op;
+    op.type = OpType::StencilContent;
+    ops_.push_back(op);
+    inMask_ = false;
+}
+
+void GLRenderer::stencilEnd() {
+    Op op;
+    op.type = OpType::StencilEnd;
+    ops_.push_back(op);
+    if (clipDepth_ > 0) --clipDepth_;
+    inMask_ = clipDepth_ < kMaskStackDepth ? maskStack_[clipDepth_] : false;
+}
+
+render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend) {
     Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
     TextureSlot slot;
-    if (quad.texture) {
-        const TextureSlot* found = textures_.slotFor(quad.texture);
-        if (!found) return;
+    if (texture) {
+        const TextureSlot* found = textures_.slotFor(texture);
+        if (!found) return render::QuadSlot();
         slot = *found;
     } else {
         // A plain colour quad samples a white texel: the bound page's own when it has one.
@@ -202,26 +223,36 @@ void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
         }
         slot.su = slot.sv = 0;
     }
-    if (!last || last->texture != slot.name || last->blend != quad.blend || last->mask != mask ||
+    if (!last || last->texture != slot.name || last->blend != blend || last->mask != inMask_ ||
         last->quads >= kMaxBatchQuads) {
         Op op;
         op.type = OpType::Draw;
-        op.mask = mask;
+        op.mask = inMask_;
         op.texture = slot.name;
-        op.blend = quad.blend;
+        op.blend = blend;
         op.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
         ops_.push_back(op);
         last = &ops_.back();
     }
-    auto out = [&slot](const render::Vertex& in) {
-        return GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su, slot.v0 + in.v * slot.sv};
-    };
-    pushCorners(out(quad.v[0]), out(quad.v[1]), out(quad.v[2]), out(quad.v[3]));
     ++last->quads;
     ++stats_.quads;
+    size_t first = vertices_.size();
+    vertices_.resize(first + 4);
+    // GL_QUADS goes round the corners (bl, br, tr, tl); the triangles' indices take them as made.
+    static const uint8_t kQuadsOrder[4] = {0, 1, 3, 2};
+    static const uint8_t kTrianglesOrder[4] = {0, 1, 2, 3};
+    render::QuadSlot out;
+    out.v = &vertices_[first];
+    out.order = quads_ ? kQuadsOrder : kTrianglesOrder;
+    out.u0 = slot.u0;
+    out.v0 = slot.v0;
+    out.su = slot.su;
+    out.sv = slot.sv;
+    return out;
 }
 
-void GLRenderer::pushCorners(const GLVertex& bl, const GLVertex& br, const GLVertex& tl, const GLVertex& tr) {
+void GLRenderer::pushCorners(const render::Vertex& bl, const render::Vertex& br, const render::Vertex& tl,
+                             const render::Vertex& tr) {
     if (quads_) {
         // GL_QUADS goes round the corners.
         vertices_.push_back(bl);
@@ -243,12 +274,12 @@ void GLRenderer::useProgram(const SpriteProgram& program) {
 }
 
 void GLRenderer::drawRun(const Op& op) {
-    const size_t base = size_t(op.firstQuad) * 4 * sizeof(GLVertex);
-    const GLsizei stride = sizeof(GLVertex);
+    const size_t base = size_t(op.firstQuad) * 4 * sizeof(render::Vertex);
+    const GLsizei stride = sizeof(render::Vertex);
     auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, x)));
-    gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GLVertex, r)));
-    gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, u)));
+    gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, x)));
+    gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(render::Vertex, r)));
+    gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, u)));
     if (quads_) {
         // Offsets above already point at the run's first vertex.
         gl_.DrawArrays(kGLQuads, 0, static_cast<GLsizei>(op.quads * 4));
@@ -259,7 +290,7 @@ void GLRenderer::drawRun(const Op& op) {
 }
 
 void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
-    const size_t bytes = vertices_.size() * sizeof(GLVertex);
+    const size_t bytes = vertices_.size() * sizeof(render::Vertex);
     gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     if (bytes > vertexBufferBytes_) vertexBufferBytes_ = bytes + bytes / 2;
     // Orphaning the old storage lets the driver keep drawing last frame's while we fill this one.

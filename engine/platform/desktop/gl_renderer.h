@@ -19,7 +19,7 @@
 namespace engine {
 namespace desktop {
 
-class GLRenderer : public render::Renderer {
+class GLRenderer : public render::Renderer, private render::QuadStream {
 public:
     // Null with a log line when the shaders cannot be built. The context must be current whenever
     // the renderer is made, used or destroyed; `gl` must outlive it.
@@ -43,6 +43,9 @@ public:
 
     void render(const render::CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
                 const Color4B& clear) override;
+    // The visit writes vertices straight into the storage uploaded at renderStream.
+    render::QuadStream* beginStream() override;
+    void renderStream(const Vec2& visibleOrigin, const Size& visibleSize, const Color4B& clear) override;
 
     TextureStore& textures() { return textures_; }
 
@@ -52,11 +55,6 @@ public:
     static constexpr int kMaxClipDepth = 8;
 
 private:
-    struct GLVertex {
-        float x, y;
-        uint8_t r, g, b, a;
-        float u, v;
-    };
     enum class OpType : uint8_t { Draw, StencilBegin, StencilContent, StencilEnd };
     struct Op {
         OpType type = OpType::Draw;
@@ -70,12 +68,16 @@ private:
 
     explicit GLRenderer(const GLFunctions& gl);
     bool init();
-    void buildOps(const render::CommandList& list);
-    void appendQuad(const render::QuadCommand& quad, bool mask);
+    // The stream: quads and clipping steps of the frame under way.
+    render::QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend) override;
+    void stencilBegin(bool inverted, float alphaThreshold) override;
+    void stencilContentBegin() override;
+    void stencilEnd() override;
     void execute(const Vec2& visibleOrigin, const Size& visibleSize);
     void useProgram(const SpriteProgram& program);
     void drawRun(const Op& op);
-    void pushCorners(const GLVertex& bl, const GLVertex& br, const GLVertex& tl, const GLVertex& tr);
+    void pushCorners(const render::Vertex& bl, const render::Vertex& br, const render::Vertex& tl,
+                     const render::Vertex& tr);
     void copyOffscreenTo(GLint framebuffer);
 
     const GLFunctions& gl_;
@@ -92,8 +94,14 @@ private:
     uint32_t copyQuad_ = 0;  // the copy's quad among this frame's vertices
 
     // Kept between frames: a warm frame allocates nothing.
-    std::vector<GLVertex> vertices_;
+    // The vertex layout is the command list's (position, colour, texture coordinates in the page).
+    std::vector<render::Vertex> vertices_;
     std::vector<Op> ops_;
+    // Whether each open clipping level is drawing its mask; a group can open inside a mask.
+    static constexpr int kMaskStackDepth = kMaxClipDepth * 4;
+    bool maskStack_[kMaskStackDepth] = {};
+    int clipDepth_ = 0;
+    bool inMask_ = false;
     bool warnedDepth_ = false;
 
     // GL state as last set, to skip redundant calls.
