@@ -50,7 +50,7 @@ bool GLRenderer::init() {
                        indices.data(), GL_STATIC_DRAW);
     }
     gl_.GenBuffers(1, &vertexBuffer_);
-    vertices_.reserve(4096);
+    vertices_.resize(4096);
     ops_.reserve(256);
     return true;
 }
@@ -102,7 +102,7 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
 
 render::QuadStream* GLRenderer::beginStream() {
     stats_ = render::DrawStats();
-    vertices_.clear();
+    vertexCount_ = 0;
     ops_.clear();
     clipDepth_ = 0;
     inMask_ = false;
@@ -123,7 +123,7 @@ void GLRenderer::renderStream(const Vec2& visibleOrigin, const Size& visibleSize
     }
     if (wentOffscreen_) {
         // The whole target, once, at the end of the vertices: the copy back.
-        copyQuad_ = static_cast<uint32_t>(vertices_.size() / 4);
+        copyQuad_ = static_cast<uint32_t>(vertexCount_ / 4);
         pushCorners(render::Vertex{-1, -1, 255, 255, 255, 255, 0, 0}, render::Vertex{1, -1, 255, 255, 255, 255, 1, 0},
                     render::Vertex{-1, 1, 255, 255, 255, 255, 0, 1}, render::Vertex{1, 1, 255, 255, 255, 255, 1, 1});
     }
@@ -152,7 +152,7 @@ void GLRenderer::renderStream(const Vec2& visibleOrigin, const Size& visibleSize
     gl_.Viewport(x, y, w, h);
     gl_.ClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (!vertices_.empty()) execute(visibleOrigin, visibleSize);
+    if (vertexCount_ > 0) execute(visibleOrigin, visibleSize);
     if (boxed) gl_.Disable(GL_SCISSOR_TEST);
     if (wentOffscreen_) copyOffscreenTo(target);
 }
@@ -230,19 +230,18 @@ render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend)
         op.mask = inMask_;
         op.texture = slot.name;
         op.blend = blend;
-        op.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+        op.firstQuad = static_cast<uint32_t>(vertexCount_ / 4);
         ops_.push_back(op);
         last = &ops_.back();
     }
     ++last->quads;
     ++stats_.quads;
-    size_t first = vertices_.size();
-    vertices_.resize(first + 4);
+    render::Vertex* corners = grabQuad();
     // GL_QUADS goes round the corners (bl, br, tr, tl); the triangles' indices take them as made.
     static const uint8_t kQuadsOrder[4] = {0, 1, 3, 2};
     static const uint8_t kTrianglesOrder[4] = {0, 1, 2, 3};
     render::QuadSlot out;
-    out.v = &vertices_[first];
+    out.v = corners;
     out.order = quads_ ? kQuadsOrder : kTrianglesOrder;
     out.u0 = slot.u0;
     out.v0 = slot.v0;
@@ -251,20 +250,22 @@ render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend)
     return out;
 }
 
+render::Vertex* GLRenderer::grabQuad() {
+    // The storage only grows, and is not cleared between frames: every vertex handed out is written.
+    if (vertexCount_ + 4 > vertices_.size()) vertices_.resize(vertices_.size() * 2);
+    render::Vertex* quad = &vertices_[vertexCount_];
+    vertexCount_ += 4;
+    return quad;
+}
+
 void GLRenderer::pushCorners(const render::Vertex& bl, const render::Vertex& br, const render::Vertex& tl,
                              const render::Vertex& tr) {
-    if (quads_) {
-        // GL_QUADS goes round the corners.
-        vertices_.push_back(bl);
-        vertices_.push_back(br);
-        vertices_.push_back(tr);
-        vertices_.push_back(tl);
-    } else {
-        vertices_.push_back(bl);
-        vertices_.push_back(br);
-        vertices_.push_back(tl);
-        vertices_.push_back(tr);
-    }
+    render::Vertex* v = grabQuad();
+    v[0] = bl;
+    v[1] = br;
+    // GL_QUADS goes round the corners.
+    v[2] = quads_ ? tr : tl;
+    v[3] = quads_ ? tl : tr;
 }
 
 void GLRenderer::useProgram(const SpriteProgram& program) {
@@ -290,7 +291,7 @@ void GLRenderer::drawRun(const Op& op) {
 }
 
 void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
-    const size_t bytes = vertices_.size() * sizeof(render::Vertex);
+    const size_t bytes = vertexCount_ * sizeof(render::Vertex);
     gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     if (bytes > vertexBufferBytes_) vertexBufferBytes_ = bytes + bytes / 2;
     // Orphaning the old storage lets the driver keep drawing last frame's while we fill this one.

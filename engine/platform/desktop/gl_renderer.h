@@ -76,6 +76,8 @@ private:
     void execute(const Vec2& visibleOrigin, const Size& visibleSize);
     void useProgram(const SpriteProgram& program);
     void drawRun(const Op& op);
+    // Four vertices at the end of this frame's, to be written by the caller.
+    render::Vertex* grabQuad();
     void pushCorners(const render::Vertex& bl, const render::Vertex& br, const render::Vertex& tl,
                      const render::Vertex& tr);
     void copyOffscreenTo(GLint framebuffer);
@@ -95,7 +97,8 @@ private:
 
     // Kept between frames: a warm frame allocates nothing.
     // The vertex layout is the command list's (position, colour, texture coordinates in the page).
-    std::vector<render::Vertex> vertices_;
+    std::vector<render::Vertex> vertices_;  // the first vertexCount_ are this frame's
+    size_t vertexCount_ = 0;
     std::vector<Op> ops_;
     // Whether each open clipping level is drawing its mask; a group can open inside a mask.
     static constexpr int kMaskStackDepth = kMaxClipDepth * 4;
