@@ -101,6 +101,8 @@ BENCHMARK(BM_TitleStep)->Apply(fixedUnderValgrind);
 void roundSteps(benchmark::State& state, const char* name, bool draw) {
     Game game;
     game.tap();
+    // The round starts in the step that takes the tap: that step is not one of the round's.
+    engine::Director::getInstance()->mainLoop(1.0f / 60, draw);
     int frame = 0;
     {
         Counted counted(state, name);
@@ -116,6 +118,7 @@ void roundSteps(benchmark::State& state, const char* name, bool draw) {
                 game.layer = static_cast<HelloWorld*>(scene->getChildByName("Hello"));
                 for (int i = 0; i < 90; ++i) engine::Director::getInstance()->mainLoop(1.0f / 60);
                 game.tap();
+                engine::Director::getInstance()->mainLoop(1.0f / 60, draw);
                 CALLGRIND_START_INSTRUMENTATION;
                 state.ResumeTiming();
             }

@@ -224,7 +224,7 @@ render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend)
         slot.su = slot.sv = 0;
     }
     if (!last || last->texture != slot.name || last->blend != blend || last->mask != inMask_ ||
-        last->quads >= kMaxBatchQuads) {
+        (!quads_ && last->quads >= kMaxBatchQuads)) {
         Op op;
         op.type = OpType::Draw;
         op.mask = inMask_;

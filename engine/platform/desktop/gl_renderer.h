@@ -49,7 +49,7 @@ public:
 
     TextureStore& textures() { return textures_; }
 
-    // Quads one draw call can take (16-bit indices).
+    // Quads one indexed draw call can take (16-bit indices); GL_QUADS draws have no limit.
     static constexpr unsigned kMaxBatchQuads = 16384;
     // Clipping groups nest this deep (one stencil bit each); deeper groups draw unclipped.
     static constexpr int kMaxClipDepth = 8;
