@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/LaunchHandler.h"
+#include "desktop/desktop_platform.h"
 #include "desktop/event_recorder.h"
 #include "desktop/scene_dump.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/net/http_facility.h"
 #include "engine/platform/headless/headless_glview.h"
 #include "engine/render/null_renderer.h"
 #include "engine/scene/director.h"
@@ -23,7 +26,6 @@
 
 #ifdef WALLHOPPERS_HAS_DESKTOP
 #include "engine/platform/desktop/egl_capture.h"
-#include "engine/res/image.h"
 #endif
 
 namespace runner {
@@ -38,17 +40,11 @@ using Capture = std::unique_ptr<engine::desktop::EglCapture>;
 using Capture = std::unique_ptr<int>;
 #endif
 
-// The offscreen target of --screenshot, made before the first step so that a size the capture
-// cannot take is refused at once rather than after all the frames.
+// The offscreen target of --screenshot, made before the first step so that a size the driver
+// cannot take is refused at once rather than after all the frames (main refuses what no picture
+// can hold).
 bool prepareScreenshot(const Options& options, Capture* capture) {
 #ifdef WALLHOPPERS_HAS_DESKTOP
-    size_t pixels = size_t(options.windowWidth) * size_t(options.windowHeight);
-    if (pixels > engine::Image::kMaxPixels) {
-        std::fprintf(stderr,
-                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
-                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
-        return false;
-    }
     *capture = engine::desktop::EglCapture::create(options.windowWidth, options.windowHeight);
     if (!*capture) {
         std::fprintf(stderr, "wallhoppers: no offscreen GL for a %dx%d --screenshot (see the log file)\n",
@@ -120,6 +116,7 @@ int runHeadless(const Options& options) {
     director->setRenderer(&renderer);
 
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+    DesktopPlatform platform(options);
 
     LaunchHandler handler;
     handler.onLaunched();
@@ -165,12 +162,21 @@ int runHeadless(const Options& options) {
             if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
         }
         director->mainLoop(step, drawEachStep);
+        if (options.realtime) {
+            // Paced as the window is: step N ends no earlier than N / 60 s after the start.
+            std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(frame / 60.0)));
+        }
         if (options.dumpFrames.count(frame)) {
             std::fprintf(dump, "{\"frame\":%llu,\"t\":%.6f,\"scene\":%s}\n", static_cast<unsigned long long>(frame),
                          frame / 60.0, dumpNode(director->getRunningScene()).c_str());
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // The steps may have run far faster than real time: answers still on their way get a last
+    // chance to arrive and are delivered here, on the frame-loop thread, before the save.
+    waitForTransfers();
 
     bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, capture, director);
 

@@ -7,10 +7,13 @@
 #include "desktop/app_boot.h"
 #include "desktop/data_dir.h"
 #include "desktop/headless_run.h"
+#include "desktop/hitbox_overlay.h"
 #include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/window_run.h"
+#include "app/Settings.h"
 #include "engine/base/log.h"
+#include "engine/res/image.h"
 
 int main(int argc, char** argv) {
     runner::Options options;
@@ -49,7 +52,17 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 2;
     }
+    // Window and headless runs alike: a frame too large to capture is refused before it is drawn
+    // (the read-back alone would need gigabytes, and the picture could not be made anyway).
+    if (!options.screenshotFile.empty() &&
+        size_t(options.windowWidth) * size_t(options.windowHeight) > engine::Image::kMaxPixels) {
+        std::fprintf(stderr,
+                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
+                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
+        return 2;
+    }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
 
     // Before anything is read or the log file is touched: a second copy leaves both alone. The
     // lock and the log output live to the very end of the process (static objects are destroyed
@@ -71,6 +84,7 @@ int main(int argc, char** argv) {
     logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
 
+    if (options.hitboxes) runner::enableHitboxes();
     if (options.headless) return runner::runHeadless(options);
     return runner::runWindowed(options);
 }

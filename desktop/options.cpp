@@ -91,7 +91,7 @@ bool parseSize(const std::string& text, int* w, int* h) {
 
 std::string usageText() {
     return "Usage: wallhoppers [options]\n"
-           "  (no options)          play in a window (600 x 900, resizable)\n"
+           "  (no options)          play in a window (600 x 900, smaller to fit the screen; resizable)\n"
            "  --headless            run without a window or GL (for scripts and debugging)\n"
            "  --frames N            run N steps of 1/60 s, then save as on leaving the app and end\n"
            "  --seed S              seed every generator that is otherwise seeded from the clock\n"
@@ -111,8 +111,13 @@ std::string usageText() {
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
            "  --stats               print draw calls and quads per frame at the end\n"
+           "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
            "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
+           "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
+           "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
+           "                        built-in ones)\n"
            "  --help                this text\n";
 }
 
@@ -138,6 +143,19 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--hitboxes") {
+            options->hitboxes = true;
+        } else if (arg == "--realtime") {
+            options->realtime = true;
+        } else if (arg == "--report-url") {
+            if (!value(&v)) return false;
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--report-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            // The report's path is appended to the base.
+            while (!v.empty() && v.back() == '/') v.pop_back();
+            options->reportUrl = v;
         } else if (arg == "--verbose") {
             options->verbose = true;
         } else if (arg == "--frames") {
@@ -164,6 +182,13 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             }
         } else if (arg == "--resources") {
             if (!value(&options->resourcesDir)) return false;
+        } else if (arg == "--leaderboard-url") {
+            if (!value(&v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *error = "--leaderboard-url wants an http:// or https:// URL, not '" + v + "'";
+                return false;
+            }
+            options->leaderboardUrl = v;
         } else if (arg == "--tap") {
             Tap tap;
             if (!value(&v)) return false;

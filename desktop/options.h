@@ -38,9 +38,13 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool stats = false;
-    bool verbose = false;  // every log line on the console, not only warnings and errors
+    bool hitboxes = false;  // draw what the game's logic tests over the pictures
+    bool verbose = false;   // every log line on the console, not only warnings and errors
     std::string screenshotFile;
-    std::string resourcesDir;  // empty: the built-in location
+    std::string resourcesDir;              // empty: the built-in location
+    std::string leaderboardUrl;            // empty: the built-in leaderboard server base URLs
+    bool realtime = false;                 // (headless) pace the steps at 60 per second, as the window does
+    std::optional<std::string> reportUrl;  // the device report server's base URL, for this run
 };
 
 // Parses argv; on error returns false with a one-line message in *error.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "desktop/object_types.h"
 #include "engine/base/trace.h"
 #include "engine/scene/label.h"
 #include "engine/scene/node.h"
@@ -38,7 +39,7 @@ void number(Writer& w, const char* key, double value) {
 void append(Writer& w, const engine::Node* node) {
     w.StartObject();
     w.Key("type");
-    text(w, node->typeName());
+    text(w, objectTypeName(node));
     w.Key("name");
     text(w, node->getName());
     number(w, "tag", node->getTag());

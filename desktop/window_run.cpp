@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/LaunchHandler.h"
+#include "desktop/desktop_platform.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/platform/desktop/gl_readback.h"
 #include "engine/platform/desktop/gl_renderer.h"
@@ -58,6 +59,7 @@ int runWindowed(const Options& options) {
     engine::desktop::SdlGLView::installFactory(windowOptions);
     engine::desktop::SdlAudioEngine::install();
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
+    DesktopPlatform platform(options);
 
     engine::Director* director = engine::Director::getInstance();
     LaunchHandler handler;
@@ -141,6 +143,8 @@ int runWindowed(const Options& options) {
         if (!engine::desktop::saveFramebufferPNG(view->gl(), width, height, options.screenshotFile)) exitCode = 1;
     }
 
+    // A report sent just before the window closed still gets its answer logged.
+    waitForTransfers();
     if (!background) handler.onEnterBackground();
 
     if (options.stats) {

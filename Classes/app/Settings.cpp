@@ -11,6 +11,11 @@ std::string& reportUrl() {
     return url;
 }
 
+std::string& leaderboardOverride() {
+    static std::string url;
+    return url;
+}
+
 }  // namespace
 
 const std::string& analyticsAppKey() {
@@ -30,6 +35,23 @@ const std::string& leaderboardProductCode() {
     return code;
 }
 
+const std::string& shareLink() {
+    static const std::string link = deployment::kShareLink;
+    return link;
+}
+
 void setReportBaseUrl(const std::string& url) { reportUrl() = url; }
+
+std::string leaderboardBaseUrl(int channel) {
+    if (channel < 0 || channel > 3) return "";
+    if (!leaderboardOverride().empty()) return leaderboardOverride();
+    if (channel == 1) return deployment::kLeaderboardTestUrl;
+    if (channel == 2) return deployment::kLeaderboardDevUrl;
+    return deployment::kLeaderboardUrl;
+}
+
+void setLeaderboardUrlOverride(const std::string& url) { leaderboardOverride() = url; }
+
+int leaderboardChannel() { return deployment::kLeaderboardChannel; }
 
 }  // namespace settings

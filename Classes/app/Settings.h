@@ -11,6 +11,16 @@ const std::string& reportBaseUrl();
 const std::string& reportProductCode();
 const std::string& leaderboardProductCode();
 
+// The link of the Facebook share post (the maker's web page).
+const std::string& shareLink();
+
 void setReportBaseUrl(const std::string& url);
+
+// The leaderboard server's base URL of a channel (0 and 3 production, 1 test, 2 development); "" for
+// any other channel. An override (the desktop's --leaderboard-url) stands in for all three.
+std::string leaderboardBaseUrl(int channel);
+void setLeaderboardUrlOverride(const std::string& url);
+// The channel the dispatcher starts on.
+int leaderboardChannel();
 
 }  // namespace settings

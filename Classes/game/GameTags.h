@@ -10,7 +10,7 @@ constexpr int kAdvanceButton = 2;
 constexpr int kRateButton = 3;
 constexpr int kShareButton = 5;
 constexpr int kMusicButton = 6;
-constexpr int kSeventhButton = 7;  // opens the skin shop
+constexpr int kShopButton = 7;  // opens the skin shop
 constexpr int kMoreAppsButton = 8;
 // The "Tap to play" label of the left panel; the first tap in the common mode clicks it.
 constexpr int kTapToPlay = 9;

@@ -49,6 +49,20 @@ public:
     void cameraLogic();
     void wallLogic();
 
+    // Spawning.
+    int getGroupCount();
+
+    // Power-ups and the launcher pen's hand-over.
+    void setPropA();
+    void setPropB();
+    void setPropC();
+    void handlePush(bool caught);
+    void backPush(bool stopSideways, bool unused);
+    // Seconds until retracted walls come back: 1.7 crossings of the visible height at the bird's
+    // sideways speed, or at the usual 440 points/s while it stands still sideways.
+    static double retractionDelay(float visibleHeight, float sidewaysSpeed);
+    static constexpr double kUsualSideSpeed = 440.0;
+
     // Death and the screens that follow.
     void onFail(engine::Node* obstacle);
     void showEnd();
@@ -130,4 +144,8 @@ private:
     void startAdvanceRound();
     void startExplorationRound();
     void backToMenu();
+
+    void spawnMiddleObject();
+    void spawnWallBlock(bool left);
+    int wallGap(int nextY);
 };

@@ -8,8 +8,8 @@
 #include "game/HelloWorld.h"
 #include "platform/NativeUtils.h"
 #include "store/ConfigureReader.h"
-#include "game/GameTags.h"
 #include "ui/ShopLayer.h"
+#include "game/GameTags.h"
 
 using namespace engine;
 
@@ -47,7 +47,7 @@ void HelloWorld::onClick(Ref* sender) {
             }
             break;
         }
-        case tags::kSeventhButton: {
+        case tags::kShopButton: {
             config->event("clothbtn", nullptr);
             ShopLayer* shop = ShopLayer::create();
             shop->setTag(tags::kShopScreen);

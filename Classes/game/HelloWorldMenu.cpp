@@ -23,7 +23,7 @@ struct MenuButton {
 const MenuButton kButtons[] = {
     {tags::kExplorationButton, "button1.png", true, 2.3f}, {tags::kAdvanceButton, "button2.png", true, 1.1f},
     {tags::kRateButton, "button4.png", true, -0.1f},       {tags::kShareButton, "button5.png", false, 2.3f},
-    {tags::kMusicButton, "button6.png", false, 1.1f},      {tags::kSeventhButton, "button7.png", false, -0.1f},
+    {tags::kMusicButton, "button6.png", false, 1.1f},      {tags::kShopButton, "button7.png", false, -0.1f},
     {tags::kMoreAppsButton, "button8.png", false, -1.3f}};
 
 // A second entrance replaces a running one (by its tag) instead of adding its relative moves to it.

@@ -24,6 +24,7 @@ public:
     // Each returns false, and leaves *result alone, when the method cannot be found.
     virtual bool callStaticVoid(const std::string& cls, const std::string& method, const std::string& sig,
                                 const std::vector<Arg>& args) = 0;
+    // Also for a method returning boolean (a signature ending in ")Z"): 1 for true, 0 for false.
     virtual bool callStaticInt(const std::string& cls, const std::string& method, const std::string& sig,
                                const std::vector<Arg>& args, int* result) = 0;
     // The string comes back as UTF-8 bytes; a null Java string gives "".

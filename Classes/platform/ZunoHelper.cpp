@@ -43,7 +43,13 @@ std::string ZunoHelper::buildBody(const std::string& identifier) {
 }
 
 void ZunoHelper::postData() {
-    HttpRequest* request = HttpRequest::create();
+    if (settings::reportBaseUrl().empty()) {
+        // A build for which no report server is deployed (the desktop default) sends nothing.
+        engine::log("ZunoHelper: no report server is configured; the device report is not sent");
+        return;
+    }
+    // Ours until sent; the client keeps its own reference until the answer has been delivered.
+    auto* request = new HttpRequest();
     request->setUrl(settings::reportBaseUrl() + "/services/uploadimei.action");
     request->setRequestType(HttpRequest::Type::POST);
     request->setResponseCallback(
@@ -54,6 +60,7 @@ void ZunoHelper::postData() {
     engine::log("%s", body.c_str());
     request->setRequestData(body.data(), body.size());
     HttpClient::getInstance()->send(request);
+    request->release();
 }
 
 void ZunoHelper::httpCompleted(HttpClient* client, HttpResponse* response) {

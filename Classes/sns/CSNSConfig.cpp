@@ -1,9 +1,10 @@
-// Leaderboard start-up: the head pictures, then a guest login only for a returning player.
+// Leaderboard start-up: the head pictures, the client, and a guest login only for a returning player.
 #include "sns/CSNSConfig.h"
 
-#include "engine/base/log.h"
+#include "app/Settings.h"
 #include "engine/res/sprite_frame_cache.h"
 #include "sns/CSNSManager.h"
+#include "sns/CUser.h"
 
 CSNSConfig* CSNSConfig::GetInstance() {
     static CSNSConfig instance;
@@ -13,6 +14,9 @@ CSNSConfig* CSNSConfig::GetInstance() {
 void CSNSConfig::InitConfig() {
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("ui_facebook/snsHeads.plist");
     CSNSManager* manager = CSNSManager::GetInstance();
-    if (manager->GetOwnUserName().empty()) return;  // no returning player: nothing is sent at launch
-    engine::log("CSNSConfig: guest login of a returning player is not available in this build");
+    manager->setIsTest(true);
+    manager->InitSNS(settings::leaderboardProductCode(), false);
+    manager->setIsClassicDESC(false);
+    CUser* my = manager->GetMySelf();
+    if (!my->name.empty()) manager->ActionLogin29(my->name, my->uid);
 }

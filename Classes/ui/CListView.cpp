@@ -53,6 +53,15 @@ float CListView::cellWidth() const { return delegate_ ? delegate_->sizeForCell()
 
 float CListView::centredX(int index) const { return kCentreX - cellWidth() * (index + 0.5f); }
 
+// A view as wide as the 640-point design width, resting on the centre line, has its left edge at the
+// screen's 0, so the row's screen x is the container's own. A narrower view (a tall phone shows less
+// than the design width) starts its margin further right, and the container is shifted back by it.
+float CListView::rowOffset() const { return kCentreX - getAnchorPointInPoints().x; }
+
+float CListView::rowX() const { return container_->getPositionX() + rowOffset(); }
+
+void CListView::setRowX(float x) { container_->setPositionX(x - rowOffset()); }
+
 void CListView::addItem(Node* cell) {
     if (!cell) return;
     cell->setPosition(Vec2(cellWidth() * (itemCount_ + 0.5f), 0));
@@ -62,7 +71,7 @@ void CListView::addItem(Node* cell) {
 
 void CListView::setDefaultCellIndex(int index) {
     currentCell_ = index;
-    container_->setPositionX(centredX(index));
+    setRowX(centredX(index));
     if (delegate_) delegate_->listDidScrollFinish(this);
 }
 
@@ -76,11 +85,11 @@ bool CListView::onTouchBegan(Touch*, Event*) {
 }
 
 void CListView::onTouchMoved(Touch* touch, Event*) {
-    float x = container_->getPositionX() + touch->getDelta().x;
+    float x = rowX() + touch->getDelta().x;
     if (x >= 280) x = 280;
     float minimum = 290 - cellWidth() * (itemCount_ - 0.5f);
     if (x <= minimum) x = minimum;
-    container_->setPositionX(x);
+    setRowX(x);
 }
 
 void CListView::onTouchEnded(Touch*, Event*) {
@@ -98,11 +107,12 @@ void CListView::scrollByCells(int cells) {
 }
 
 void CListView::glideTo(float x, int tag) {
-    Action* glide = Sequence::create(EaseSineOut::create(MoveTo::create(0.1f, Vec2(x, container_->getPositionY()))),
-                                     CallFunc::create([this, tag]() {
-                                         if (tag == kStepAction) stepTarget_ = -1;
-                                         if (delegate_) delegate_->listDidScrollFinish(this);
-                                     }));
+    Action* glide =
+        Sequence::create(EaseSineOut::create(MoveTo::create(0.1f, Vec2(x - rowOffset(), container_->getPositionY()))),
+                         CallFunc::create([this, tag]() {
+                             if (tag == kStepAction) stepTarget_ = -1;
+                             if (delegate_) delegate_->listDidScrollFinish(this);
+                         }));
     glide->setTag(tag);
     container_->runAction(glide);
 }

@@ -1,6 +1,7 @@
 // A horizontal carousel of equally wide cells: dragged by a finger, the cell nearest the screen's
 // centre line is current and drawn at full size, its neighbours shrink, and on release the row
 // glides until the current cell sits on the line. The delegate sizes the cells and hears of changes.
+// The view is meant to rest with its anchor on the centre line, at any width up to the screen's.
 #pragma once
 
 #include "engine/scene/node.h"
@@ -42,8 +43,13 @@ private:
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);
     float cellWidth() const;
+    // Row positions (the drag clamps, the glide targets, centredX) are screen x of the container's
+    // origin while the view rests with its anchor on the centre line.
     float centredX(int index) const;
-    // A 0.1 s move of the container to `x` with a sine ease-out, then the delegate is told.
+    float rowOffset() const;
+    float rowX() const;
+    void setRowX(float x);
+    // A 0.1 s move of the row to screen x `x` with a sine ease-out, then the delegate is told.
     void glideTo(float x, int tag);
 
     // Fields, in the order the rest of the game knows them.

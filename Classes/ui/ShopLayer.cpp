@@ -38,7 +38,10 @@ void setButtonEnabled(Node* node, bool enabled) {
 }
 
 // A button takes no click while its entrance runs: disabled first, enabled by its last step.
-Sequence* whileDisabled(FiniteTimeAction* entrance) {
+// Call it on a new button: the button is disabled at once too, since a key can come before the
+// entrance's first step.
+Sequence* whileDisabled(ui::Button* button, FiniteTimeAction* entrance) {
+    button->setEnabled(false);
     return Sequence::create(CallFuncN::create([](Node* node) { setButtonEnabled(node, false); }), entrance,
                             CallFuncN::create([](Node* node) { setButtonEnabled(node, true); }));
 }
@@ -72,16 +75,17 @@ bool ShopLayer::init() {
     returnButton->setPosition(Vec2(origin.x + 70, top + 90));
     returnButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
     addChild(returnButton, 0, 1);
-    returnButton->runAction(whileDisabled(screen_animations::drop()));
+    returnButton->runAction(whileDisabled(returnButton, screen_animations::drop()));
 
     confirmButton = ui::Button::create("confirm.png");
     confirmButton->setPosition(Vec2(cx, cy - 250));
     confirmButton->setScale(0);
     confirmButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
     addChild(confirmButton, 0, 2);
-    confirmButton->runAction(whileDisabled(Sequence::create(
-        {DelayTime::create(1.0f / 3), ScaleTo::create(1.0f / 6, 1.2f), ScaleTo::create(1.0f / 12, 0.85f),
-         ScaleTo::create(1.0f / 12, 1.1f), ScaleTo::create(1.0f / 12, 0.95f), ScaleTo::create(1.0f / 12, 1.0f)})));
+    confirmButton->runAction(whileDisabled(
+        confirmButton, Sequence::create({DelayTime::create(1.0f / 3), ScaleTo::create(1.0f / 6, 1.2f),
+                                         ScaleTo::create(1.0f / 12, 0.85f), ScaleTo::create(1.0f / 12, 1.1f),
+                                         ScaleTo::create(1.0f / 12, 0.95f), ScaleTo::create(1.0f / 12, 1.0f)})));
 
     counterLabel = Label::createWithBMFont("font_1_1.fnt", "1/24");
     counterLabel->setColor(kTextColour);

@@ -211,7 +211,9 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::collect() {
-    if (freshSlots_) {
+    // Inside a frame's hold, a removal (a node cleaned up after starting an action) must not let the
+    // actions started so far in this frame take a step in it; update() clears them when it ends.
+    if (freshSlots_ && !holding_) {
         freshSlots_ = false;
         for (Element* element : elements_) {
             for (Slot& slot : element->slots) slot.fresh = false;

@@ -191,15 +191,12 @@ bool Repeat::init(FiniteTimeAction* action, unsigned times) {
         log("ACTIONS: Repeat::create without an action");
         return false;
     }
-    action->retain();
-    inner_ = action;
+    inner_.reset(action);
     times_ = times;
     return initWithDuration(static_cast<float>(static_cast<double>(action->getDuration()) * times));
 }
 
-Repeat::~Repeat() {
-    if (inner_) inner_->release();
-}
+Repeat::~Repeat() = default;
 
 Repeat* Repeat::clone() const {
     auto* copy = static_cast<FiniteTimeAction*>(inner_->clone());
@@ -246,14 +243,11 @@ bool RepeatForever::init(ActionInterval* action) {
         log("ACTIONS: RepeatForever::create without an action");
         return false;
     }
-    action->retain();
-    inner_ = action;
+    inner_.reset(action);
     return initWithDuration(action->getDuration());
 }
 
-RepeatForever::~RepeatForever() {
-    if (inner_) inner_->release();
-}
+RepeatForever::~RepeatForever() = default;
 
 RepeatForever* RepeatForever::clone() const {
     auto* copy = static_cast<ActionInterval*>(inner_->clone());

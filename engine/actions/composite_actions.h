@@ -1,6 +1,8 @@
 // Actions made of other actions: DelayTime, Sequence, Spawn, Repeat and RepeatForever.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -76,11 +78,11 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
-    FiniteTimeAction* getInnerAction() const { return inner_; }
+    FiniteTimeAction* getInnerAction() const { return inner_.get(); }
 
 private:
     bool init(FiniteTimeAction* action, unsigned times);
-    FiniteTimeAction* inner_ = nullptr;
+    RefPtr<FiniteTimeAction> inner_;
     unsigned times_ = 0;
     unsigned completed_ = 0;
 };
@@ -96,11 +98,11 @@ public:
     void stop() override;
     void step(float dt) override;
     bool isDone() const override { return false; }
-    ActionInterval* getInnerAction() const { return inner_; }
+    ActionInterval* getInnerAction() const { return inner_.get(); }
 
 private:
     bool init(ActionInterval* action);
-    ActionInterval* inner_ = nullptr;
+    RefPtr<ActionInterval> inner_;
     double loopElapsed_ = 0;
 };
 

@@ -36,14 +36,11 @@ bool ActionEase::initWithAction(ActionInterval* action) {
         log("ACTIONS: ease created without an action");
         return false;
     }
-    action->retain();
-    inner_ = action;
+    inner_.reset(action);
     return initWithDuration(action->getDuration());
 }
 
-ActionEase::~ActionEase() {
-    if (inner_) inner_->release();
-}
+ActionEase::~ActionEase() = default;
 
 void ActionEase::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -65,7 +62,7 @@ void ActionEase::update(float t) {
         return buildAction<NAME>([&](NAME& a) { return a.initWithAction(action); }); \
     }                                                                                \
     NAME* NAME::clone() const {                                                      \
-        ActionInterval* inner = cloneInner(inner_);                                  \
+        ActionInterval* inner = cloneInner(inner_.get());                            \
         return inner ? create(inner) : nullptr;                                      \
     }
 
@@ -103,7 +100,7 @@ EaseElasticOut* EaseElasticOut::create(ActionInterval* action, float period) {
 }
 
 EaseElasticOut* EaseElasticOut::clone() const {
-    ActionInterval* inner = cloneInner(inner_);
+    ActionInterval* inner = cloneInner(inner_.get());
     return inner ? create(inner, period_) : nullptr;
 }
 
@@ -121,7 +118,7 @@ EaseIn* EaseIn::create(ActionInterval* action, float rate) {
 }
 
 EaseIn* EaseIn::clone() const {
-    ActionInterval* inner = cloneInner(inner_);
+    ActionInterval* inner = cloneInner(inner_.get());
     return inner ? create(inner, rate_) : nullptr;
 }
 
@@ -135,7 +132,7 @@ EaseOut* EaseOut::create(ActionInterval* action, float rate) {
 }
 
 EaseOut* EaseOut::clone() const {
-    ActionInterval* inner = cloneInner(inner_);
+    ActionInterval* inner = cloneInner(inner_.get());
     return inner ? create(inner, rate_) : nullptr;
 }
 
@@ -151,7 +148,7 @@ EaseInOut* EaseInOut::create(ActionInterval* action, float rate) {
 }
 
 EaseInOut* EaseInOut::clone() const {
-    ActionInterval* inner = cloneInner(inner_);
+    ActionInterval* inner = cloneInner(inner_.get());
     return inner ? create(inner, rate_) : nullptr;
 }
 

@@ -2,6 +2,8 @@
 // start and exactly 1 at the end).
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include "engine/actions/action.h"
 
 namespace engine {
@@ -12,14 +14,14 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
-    ActionInterval* getInnerAction() const { return inner_; }
+    ActionInterval* getInnerAction() const { return inner_.get(); }
 
     // The curve: maps 0..1 to the inner action's time.
     virtual float ease(float t) const = 0;
 
 protected:
     bool initWithAction(ActionInterval* action);
-    ActionInterval* inner_ = nullptr;
+    RefPtr<ActionInterval> inner_;
 };
 
 // 1 - cos(t pi/2)

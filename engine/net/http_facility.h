@@ -1,14 +1,19 @@
 // The engine's own small HTTP facility (used once per launch for the device report): a request
-// object, a response, and a client that sends asynchronously and calls back on the frame loop.
-// Transports are pluggable; without one, every request fails on the next frame with a clear error.
+// object, a response, and a client that sends asynchronously over libcurl and calls back on the
+// frame loop. The transport is pluggable (tests).
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/ref.h"
+#include "engine/net/transfer.h"
 
 namespace engine {
 namespace network {
@@ -71,22 +76,62 @@ private:
     std::string error_;
 };
 
-// Performs one transfer; called off the frame loop, fills the response.
-using HttpTransport = std::function<void(const HttpRequest& request, HttpResponse& response)>;
-
+// Sends requests asynchronously: each transfer runs on a worker thread of its own over plain values
+// (engine/net/transfer.h); the answer is handed back through the main-thread queue and the callback
+// runs on the frame-loop thread, where the response object is created and released. Worker threads
+// are tracked: finished ones are joined on the frame loop, and the client's end (process exit)
+// aborts and joins the rest. An engine reset abandons the transfers in flight: their callbacks never
+// run and their requests are released at the reset.
 class HttpClient {
 public:
     static HttpClient* getInstance();
-    // Installs the transport used by later sends; null restores "no transport".
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Installs the transport used by later sends; null restores libcurl.
     void setTransport(HttpTransport transport);
-    // Retains the request, transfers it on a thread of its own and calls its callback on the frame
-    // loop with the response. Returns at once.
+    // Time-outs of later sends, in seconds (defaults: connect 10, whole transfer 30).
+    void setTimeouts(long connectSeconds, long totalSeconds);
+
+    // Frame-loop thread. Retains the request until its callback has run; returns at once.
     void send(HttpRequest* request);
+    // Frame-loop thread. Transfers sent and not yet delivered (or abandoned).
+    size_t pendingCount() const;
+    // Any thread. Worker threads whose transfer has not ended yet (abandoned ones included).
+    size_t runningTransfers() const;
+    // Frame-loop thread. Waits at most `seconds` for the transfers in flight, then delivers every
+    // finished answer. True when nothing is left pending.
+    bool waitForPending(double seconds);
+    // Frame-loop thread. Runs the callbacks of the answers that have arrived (the main-thread queue
+    // calls this; waitForPending too).
+    void deliverFinished();
+    // Frame-loop thread (the engine reset calls it): aborts every transfer in flight and releases its
+    // request; its answer, should it still arrive, is dropped.
+    void abandonAll();
+
     const std::string& lastError() const { return lastError_; }
 
 private:
+    HttpClient();
+    struct Pending;
+    struct Finished;
+    struct Worker;
+    void reapWorkers();
+
     HttpTransport transport_;
+    long connectTimeout_ = 10;
+    long totalTimeout_ = 30;
+    uint64_t nextId_ = 1;
     std::string lastError_;
+
+    std::vector<Pending> pending_;  // frame-loop thread only
+    std::vector<Worker> workers_;   // frame-loop thread only (and the destructor)
+
+    mutable std::mutex mutex_;  // guards the two below
+    std::condition_variable finishedChanged_;
+    std::vector<Finished> finished_;
+    size_t running_ = 0;
 };
 
 }  // namespace network

@@ -80,9 +80,7 @@ bool splitLine(const std::string& line, Fields& fields) {
 
 }  // namespace
 
-BMFontConfiguration::~BMFontConfiguration() {
-    if (texture_) texture_->release();
-}
+BMFontConfiguration::~BMFontConfiguration() = default;
 
 BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
     FileUtils* files = FileUtils::getInstance();
@@ -215,7 +213,7 @@ int BMFontConfiguration::kerning(uint32_t first, uint32_t second) const {
 }
 
 Texture2D* BMFontConfiguration::getTexture() {
-    if (textureTried_) return texture_;
+    if (textureTried_) return texture_.get();
     textureTried_ = true;
     if (pageFile_.empty()) {
         log("FONT: %s names no page picture", fntPath_.c_str());
@@ -223,9 +221,8 @@ Texture2D* BMFontConfiguration::getTexture() {
     }
     std::string besides = FileUtils::directoryOf(fntPath_) + pageFile_;
     bool useBesides = !FileUtils::isAbsolutePath(pageFile_) && FileUtils::getInstance()->isFileExist(besides);
-    texture_ = TextureCache::getInstance()->addImage(useBesides ? besides : pageFile_);
-    if (texture_) texture_->retain();
-    return texture_;
+    texture_.reset(TextureCache::getInstance()->addImage(useBesides ? besides : pageFile_));
+    return texture_.get();
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // a string into glyph quads.
 #pragma once
 
+#include "engine/base/ref_ptr.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -74,7 +76,7 @@ private:
     std::unordered_map<uint64_t, int> kernings_;
     std::string fntPath_;
     std::string pageFile_;
-    Texture2D* texture_ = nullptr;
+    RefPtr<Texture2D> texture_;
     bool textureTried_ = false;
 
 protected:

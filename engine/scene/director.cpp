@@ -52,9 +52,25 @@ MainThreadQueue& Director::getMainThreadQueue() {
     return *queue;
 }
 
+namespace {
+std::vector<std::function<void()>>& resetHooks() {
+    static std::vector<std::function<void()>>* hooks = new std::vector<std::function<void()>>();
+    return *hooks;
+}
+}  // namespace
+
+void Director::addResetHook(std::function<void()> hook) {
+    if (hook) resetHooks().push_back(std::move(hook));
+}
+
 void Director::reset() {
     Director* director = getInstance();
     markFrameLoopThread();
+    // A hook may add hooks; walk by index over what was there when the reset began.
+    for (size_t i = 0, n = resetHooks().size(); i < n; ++i) {
+        std::function<void()> hook = resetHooks()[i];  // a copy: adding a hook may move the list
+        hook();
+    }
     // Work posted for the old scenes must not run against the new ones.
     if (size_t dropped = getMainThreadQueue().clear())
         log("DIRECTOR: reset dropped %zu function(s) posted for the frame loop", dropped);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -33,6 +34,9 @@ public:
     // dispatcher with fresh ones, drains the autorelease pool, forgets the view and the renderer,
     // and restores the defaults (1/60 s interval, animating, counters at 0).
     static void reset();
+    // Called at the start of every reset(), on the frame-loop thread, for services that live outside
+    // the Director (the HTTP facility abandons the transfers started for the old scenes).
+    static void addResetHook(std::function<void()> hook);
     // Work handed over by other threads, run at the start of the next frame. It lives as long as the
     // process: posting is safe from any thread at any moment, also during and after reset().
     static MainThreadQueue& getMainThreadQueue();

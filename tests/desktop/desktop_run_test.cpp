@@ -47,13 +47,27 @@ TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
     TempDir dir;
     std::string data = dir.file("data");
     // The first copy runs until it is told to stop, as a player's window does.
-    GameProcess first = game(dir, {"--data-dir", data});
+    GameProcess first = game(dir, {"--data-dir", data, "--events-file", dir.file("first.jsonl")});
     pid_t firstPid = first.start();
     ASSERT_GT(firstPid, 0);
-    for (int i = 0; i < 500 && !lockIsHeld(data + "/wallhoppers.lock"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(lockIsHeld(data + "/wallhoppers.lock")) << "the first copy never took the lock";
+    // A failed check below must not leave it running.
+    struct StopOnExit {
+        pid_t pid;
+        ~StopOnExit() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) GameProcess::wait(pid);
+        }
+    } stopOnExit{firstPid};
+    // Its steps are running, so it ends on SIGTERM by saving however slowly it started: an event
+    // of a step after the start-up (step 0) is recorded.
+    auto stepping = [&] {
+        for (const std::string& line : lines(readFile(dir.file("first.jsonl")))) {
+            if (line.rfind("{\"frame\":", 0) == 0 && line.rfind("{\"frame\":0,", 0) != 0) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 3000 && !stepping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stepping()) << "the first copy never ran a step";
+    ASSERT_TRUE(lockIsHeld(data + "/wallhoppers.lock")) << "the first copy does not hold the lock";
     std::string logBefore = readFile(data + "/wallhoppers.log");
 
     TempDir secondOut;
@@ -72,6 +86,7 @@ TEST(DataDirectory, ASecondCopyOnTheSameDirectorySaysSoAndLeavesItAlone) {
 
     kill(firstPid, SIGTERM);
     EXPECT_EQ(GameProcess::wait(firstPid), 0) << "the first copy saves and ends on SIGTERM";
+    stopOnExit.pid = 0;
     GameProcess third = game(secondOut, {"--data-dir", data, "--frames", "30"});
     EXPECT_EQ(third.run(), 0) << "the lock goes with the copy that held it: " << third.stderrText();
 }
@@ -111,13 +126,13 @@ TEST(LogOutput, TheConsoleGetsWarningsTheFileEverythingAndVerboseEverything) {
     ASSERT_EQ(quiet.run(), 0);
     EXPECT_EQ(quiet.stderrText(), "") << "a start without trouble prints nothing";
     std::string log = readFile(data + "/wallhoppers.log");
-    EXPECT_NE(log.find("device report request finished"), std::string::npos) << log;
-    EXPECT_NE(readFile(dir.file("events.jsonl")).find("device report request finished"), std::string::npos)
+    EXPECT_NE(log.find("no report server is configured"), std::string::npos) << log;
+    EXPECT_NE(readFile(dir.file("events.jsonl")).find("no report server is configured"), std::string::npos)
         << "the events file still records every log line";
 
     GameProcess verbose = game(dir, {"--data-dir", data, "--frames", "30", "--verbose"});
     ASSERT_EQ(verbose.run(), 0);
-    EXPECT_NE(verbose.stderrText().find("device report request finished"), std::string::npos);
+    EXPECT_NE(verbose.stderrText().find("no report server is configured"), std::string::npos);
     EXPECT_EQ(readFile(data + "/wallhoppers.log.1"), log) << "the last run's log is kept as .1";
 
     // A warning reaches the console: a store file that is not a database is moved aside.
@@ -194,11 +209,11 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
     TempDir dir;
     struct Case {
         std::vector<std::string> args;
-        int exitCode;
         const char* says;
     } cases[] = {
-        {{"--window", "16384x16384", "--screenshot", dir.file("big.png")}, 1, "cannot capture a 16384x16384 frame"},
-        {{"--screenshot", dir.file("no/such/dir/shot.png")}, 2, "cannot write the screenshot"},
+        {{"--window", "16384x16384", "--screenshot", dir.file("big.png")}, "cannot capture a 16384x16384 frame"},
+        {{"--window", "8193x8192", "--screenshot", dir.file("big.png")}, "cannot capture a 8193x8192 frame"},
+        {{"--screenshot", dir.file("no/such/dir/shot.png")}, "cannot write the screenshot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -207,10 +222,21 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
                                          "--data-dir", dir.file("data")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         GameProcess run = game(dir, args);
-        EXPECT_EQ(run.run(), c.exitCode);
+        EXPECT_EQ(run.run(), 2);
         EXPECT_NE(run.stderrText().find(c.says), std::string::npos) << run.stderrText();
         EXPECT_EQ(readFile(dir.file("dump.jsonl")), "") << "a frame ran before the refusal";
     }
+
+    // The window reads its screenshot back from GL just the same: the size is refused before any
+    // window is made (the display named here does not exist, so the refusal must come first).
+    GameProcess window;
+    window.outputDir = dir.path();
+    window.env["DISPLAY"] = ":4093";
+    window.args = {
+        "--resources", WALLHOPPERS_RESOURCES_DIR, "--mute",       "--frames",         "5", "--window", "16384x16384",
+        "--data-dir",  dir.file("data"),          "--screenshot", dir.file("big.png")};
+    EXPECT_EQ(window.run(), 2);
+    EXPECT_NE(window.stderrText().find("cannot capture a 16384x16384 frame"), std::string::npos) << window.stderrText();
 }
 
 // Headless frames are laid out as the window lays them out: a frame outside the allowed shapes

@@ -21,6 +21,8 @@ pid_t GameProcess::start() {
     int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (outFd < 0 || errFd < 0) _exit(126);
+    // Run where the output goes, so whatever the game would write to its working directory is seen.
+    if (chdir(outputDir.c_str()) != 0) _exit(126);
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     close(outFd);

@@ -46,9 +46,14 @@ void GameHarness::SetUp() {
     ConfigureReader::getInstance()->reload();
 
     traceId_ = engine::trace::addListener([this](const std::string& kind, const engine::trace::Fields& fields) {
+        std::lock_guard<std::mutex> lock(recordMutex_);
         events_.push_back({kind, fields.body()});
     });
-    logId_ = engine::addLogSink([this](const std::string& line) { logLines_.push_back(line); });
+    // Transfer threads log too: the lists are guarded.
+    logId_ = engine::addLogSink([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        logLines_.push_back(line);
+    });
     useFrame(600, 900);
     addSearchPaths();
 }
@@ -79,7 +84,12 @@ HelloWorld* GameHarness::openReadyGameScene() {
 
 void GameHarness::TearDown() {
     // Every picture, font and sound the game asked for during the test must exist.
-    for (const std::string& line : logLines_) {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        lines = logLines_;
+    }
+    for (const std::string& line : lines) {
         bool missing = line.find("cannot load") != std::string::npos || line.find("cannot find") != std::string::npos;
         if (missing && line.find("UserDefault") == std::string::npos) ADD_FAILURE() << "missing asset: " << line;
     }
@@ -152,6 +162,7 @@ engine::Node* GameHarness::findByTag(engine::Node* root, int tag) {
 
 std::vector<Event> GameHarness::events(const std::string& kind) const {
     std::vector<Event> out;
+    std::lock_guard<std::mutex> lock(recordMutex_);
     for (const Event& event : events_) {
         if (event.kind == kind) out.push_back(event);
     }
@@ -159,6 +170,7 @@ std::vector<Event> GameHarness::events(const std::string& kind) const {
 }
 
 bool GameHarness::logged(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(recordMutex_);
     for (const std::string& line : logLines_) {
         if (line.find(fragment) != std::string::npos) return true;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ private:
     int traceId_ = 0;
     int logId_ = 0;
     int touchId_ = 0;
+    mutable std::mutex recordMutex_;  // guards the two below
     std::vector<Event> events_;
     std::vector<std::string> logLines_;
 };

@@ -194,12 +194,13 @@ TEST_F(LaunchTest, AnalyticsStartsOnceWithTheKeyAndTicksEveryFrame) {
     EXPECT_EQ(sdk->ticks() - before, 10);
 }
 
-TEST_F(LaunchTest, DeviceReportNeverHoldsUpTheLaunch) {
+TEST_F(LaunchTest, WithoutAReportServerTheLaunchSendsNothingAndLogsNoError) {
+    // The default build deploys no report server (tests/classes/platform sends real reports).
     launch();
-    // The report goes out without a transport in this build; its failure is only logged.
-    EXPECT_TRUE(logged("imei=&ptcode=20181107KPZA&phoneType=2&clcode=1002"));
-    for (int i = 0; i < 30 && !logged("ERROR BUFFER:"); ++i) step();
-    EXPECT_TRUE(logged("ERROR BUFFER:"));
+    for (int i = 0; i < 30; ++i) step();
+    EXPECT_TRUE(logged("ZunoHelper: no report server is configured; the device report is not sent"));
+    EXPECT_FALSE(logged("ERROR"));
+    EXPECT_FALSE(logged("imei="));
     EXPECT_NE(runningScene(), nullptr);
 }
 

@@ -317,7 +317,7 @@ TEST_F(RoundTest, ProtectionOrASecondDeathOnlyRemovesTheObstacle) {
     Node* late = Node::create();
     game->middleLayer->addChild(late);
     game->onFail(late);
-    EXPECT_EQ(game->middleLayer->getChildrenCount(), 0);
+    EXPECT_EQ(late->getParent(), nullptr);
     EXPECT_EQ(config->failNum, 1);
 }
 

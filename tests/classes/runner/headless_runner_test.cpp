@@ -3,6 +3,8 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +14,8 @@
 
 #include "desktop/headless_run.h"
 #include "desktop/options.h"
+#include "app/Settings.h"
+#include "support/http_test_server.h"
 #include "engine/scene/director.h"
 #include "store/ConfigureReader.h"
 #include "support/game_harness.h"
@@ -63,6 +67,7 @@ TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
                           {{"--window", "10x10"}, "--window wants WxH"},
                           {{"--frames"}, "--frames needs a value"},
                           {{"--bogus"}, "unknown option '--bogus'"},
+                          {{"--report-url", "ftp://x"}, "--report-url wants an http:// or https:// URL"},
                           {{"--tap", "5", "--events-file", "e.jsonl"}, "need --headless"},
                           {{"--drag", "5:1,2:5:3,4"}, "F2 after F1"},
                           {{"--drag", "0:1,2:5:3,4"}, "--drag wants F1:X1,Y1:F2:X2,Y2"},
@@ -186,7 +191,12 @@ TEST_F(HeadlessRunnerTest, AScreenshotThatCannotBeWrittenFailsTheRunButTheSaveSt
 TEST_F(HeadlessRunnerTest, TheSameSeedAndTapsGiveTheSameFrames) {
     auto run = [&](const std::string& name) {
         engine::Director::reset();
+        // Both runs start from the same stored state: the first one's coins and best distance are
+        // saved when it ends.
+        ConfigureReader::setIntForKey(0, "totalCoin");
+        ConfigureReader::setIntForKey(0, "bestCoin1");
         ConfigureReader::getInstance()->reload();
+        srand48(99);  // the death's shake draws from the C generator; a new process starts it afresh
         std::string dump = dataDir() + name;
         std::vector<std::string> args{"--headless",  "--frames",    "700", "--seed", "99", "--dump-scene",
                                       "450,600,699", "--dump-file", dump,  "--tap",  "330"};
@@ -238,3 +248,39 @@ TEST_F(HeadlessRunnerTest, DrawingEveryStepOrNotGivesTheSameEventsFile) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessRunnerTest, AReportSentAtLaunchIsDeliveredAndLoggedBeforeTheSave) {
+    harness::HttpTestServer server;
+    std::string events = dataDir() + "events.jsonl";
+    ASSERT_EQ(runner::runHeadless(parse(
+                  {"--headless", "--frames", "300", "--report-url", server.baseUrl() + "/", "--events-file", events})),
+              0);
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].path, "/services/uploadimei.action");
+    EXPECT_EQ(received[0].body, "imei=&ptcode=20181107KPZA&phoneType=2&clcode=1002");
+    // The answer's line comes before the background save's flush, and no error is logged.
+    int answered = -1, flushed = -1, index = 0;
+    for (const std::string& line : readLines(events)) {
+        if (line.find("device report request finished (code 200)") != std::string::npos) answered = index;
+        if (line.find("\"kind\":\"store\",\"op\":\"flush\"") != std::string::npos) flushed = index;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+        ++index;
+    }
+    EXPECT_GE(answered, 0);
+    EXPECT_GT(flushed, answered);
+    EXPECT_EQ(settings::reportBaseUrl(), "") << "the flag holds for its run only";
+}
+
+TEST_F(HeadlessRunnerTest, WithoutAReportUrlNothingIsSentAndNoErrorIsLogged) {
+    ASSERT_EQ(runner::runHeadless(parse({"--headless", "--frames", "300"})), 0);
+    EXPECT_TRUE(logged("no report server is configured"));
+    EXPECT_FALSE(logged("ERROR"));
+}
+
+TEST_F(HeadlessRunnerTest, RealtimeRunsTheStepsAtSixtyPerSecond) {
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runner::runHeadless(parse({"--headless", "--frames", "30", "--realtime"})), 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(seconds, 0.5) << "30 steps take at least half a second";
+}

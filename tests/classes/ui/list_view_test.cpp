@@ -23,18 +23,29 @@ struct RecordingDelegate : CListViewDelegate {
 
 class ListViewTest : public harness::GameHarness {
 protected:
-    // A list of `cells` cells whose container space is world space (its corner at the origin).
-    CListView* makeList(int cells, CListViewDelegate* with) {
+    // A list of `cells` cells centred on x = 320; at the default width its container space is world
+    // space (its corner at the origin).
+    CListView* makeList(int cells, CListViewDelegate* with, float width = 640) {
         scene = Scene::create();
-        Director::getInstance()->runWithScene(scene);
+        Director* director = Director::getInstance();
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
         step();
-        CListView* list = CListView::create(Size(640, 100), with);
+        CListView* list = CListView::create(Size(width, 100), with);
         list->setPosition(Vec2(320, 50));
         scene->addChild(list);
         for (int i = 0; i < cells; ++i) list->addItem(Sprite::create("skinani0_1_11.png"));
         return list;
     }
     CListView* makeList(int cells) { return makeList(cells, &delegate); }
+    float worldX(CListView* list, int cell) const {
+        return list->getContainer()
+            ->convertToWorldSpace(list->getContainer()->getChildByTag(1000 + cell)->getPosition())
+            .x;
+    }
 
     void press(float x) { dispatcher()->queueTouchBegan(id, Vec2(x, 40)); }
     void moveTo(float x) { dispatcher()->queueTouchMoved(id, Vec2(x, 40)); }
@@ -168,6 +179,37 @@ TEST_F(ListViewTest, CellsShrinkWithDistanceFromTheCentreLineToHalfSizeBeyond90P
         list->getContainer()->setPositionX(320 + c.distance - 70);
         step();
         EXPECT_NEAR(list->getContainer()->getChildByTag(1000)->getScale(), c.scale, 1e-5f);
+    }
+}
+
+// A tall phone shows less than the 640-point design width; a view as wide as what is shown, resting
+// on the centre line, still centres its current cell on the line and keeps it current.
+TEST_F(ListViewTest, AViewNarrowerThanTheDesignWidthStillCentresItsCells) {
+    for (float width : {640.0f, 454.0f}) {
+        SCOPED_TRACE(width);
+        delegate.told.clear();
+        CListView* list = makeList(8, &delegate, width);  // centred on x = 320 by its middle anchor
+        list->setDefaultCellIndex(3);
+        EXPECT_FLOAT_EQ(worldX(list, 3), 320);
+        step();
+        EXPECT_EQ(list->getCurrentIndex(), 3);
+        EXPECT_FLOAT_EQ(list->getContainer()->getChildByTag(1003)->getScale(), 1);
+
+        dragBy(320, -100, 1);  // cell 4 within 75 points of the line: current
+        EXPECT_EQ(list->getCurrentIndex(), 4);
+        lift(220);
+        step(8);
+        EXPECT_FLOAT_EQ(worldX(list, 4), 320);
+        EXPECT_EQ(delegate.told.back(), 4);
+
+        dragBy(320, 4000, 2);  // the drag stops 30 points past the first cell
+        EXPECT_FLOAT_EQ(worldX(list, 0), 350);
+        lift(4320);
+        step(8);
+        EXPECT_EQ(list->getCurrentIndex(), 0);
+        list->scrollByCells(2);
+        step(8);
+        EXPECT_FLOAT_EQ(worldX(list, 2), 320);
     }
 }
 

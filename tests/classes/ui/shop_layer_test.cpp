@@ -58,6 +58,11 @@ protected:
     std::string name() const { return labelText(false); }
     std::string counter() const { return labelText(true); }
     ui::Button* button(int tag) const { return dynamic_cast<ui::Button*>(shop()->getChildByTag(tag)); }
+    int clicksHeard() const {
+        int clicks = 0;
+        for (const std::string& effect : playedEffects()) clicks += effect == "button.mp3";
+        return clicks;
+    }
     static Vec2 worldOf(Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
     static EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
     int skinSet() const {
@@ -104,6 +109,12 @@ TEST_F(ShopTest, TheScreenIsBuiltInOrderAndSettlesWhereItBelongs) {
     EXPECT_FLOAT_EQ(button(2)->getScale(), 0);
     EXPECT_EQ(children[4]->getPosition(), Vec2(origin.x + size.width - 40, top + 90));
     EXPECT_EQ(children[5]->getPosition(), Vec2(cx, cy + 100));
+    for (Node* text : {children[4], children[5]}) {
+        auto* label = dynamic_cast<Label*>(text);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getBMFontFilePath(), "font_1_1.fnt");
+        EXPECT_EQ(label->getColor(), Color3B(72, 38, 26));
+    }
     EXPECT_EQ(children[5]->getOpacity(), 0);
     CListView* list = shop()->getListView();
     EXPECT_EQ(children[6], list);
@@ -135,6 +146,21 @@ TEST_F(ShopTest, OpensOnTheSkinInUseWithItsNameAndCounterAtOnce) {
     step(60);  // the slide-in ends on the same skin, no scrolling needed
     EXPECT_EQ(name(), "One-Eyed");
     EXPECT_EQ(counter(), "8/21");
+}
+
+// A tall phone shows less than the design width (here 487 of 640 points): the shop still opens on the
+// skin in use, drawn on the screen's centre line at full size.
+TEST_F(ShopTest, OnATallScreenTheSkinInUseIsCentredAndStaysCurrent) {
+    useFrame(450, 1050);
+    ASSERT_LT(Director::getInstance()->getVisibleSize().width, 500);
+    config->setFakeSkin(7);
+    ASSERT_NE(clickShopButton(), nullptr);
+    step(60);
+    EXPECT_EQ(name(), "One-Eyed");
+    EXPECT_EQ(counter(), "8/21");
+    Node* cell = shop()->getListView()->getContainer()->getChildByTag(1007);
+    EXPECT_FLOAT_EQ(worldOf(cell).x, visibleCentre().x);
+    EXPECT_FLOAT_EQ(cell->getScale(), 1);
 }
 
 TEST_F(ShopTest, AStoredSkinOutsideTheRangeOpensTheShopOnTheFirstSkin) {
@@ -212,12 +238,29 @@ TEST_F(ShopTest, ReturnClosesTheShopAndKeepsTheSkin) {
         << "the logo drops again";
 }
 
+TEST_F(ShopTest, EachClickOfTheShopPlaysTheButtonSoundWhileSoundIsOn) {
+    for (int tag : {1, 2}) {
+        for (bool soundOn : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "button " << tag << ", sound " << soundOn);
+            ASSERT_NE(openShop(), nullptr);
+            step(60);
+            config->soundOn = soundOn;
+            int before = clicksHeard();
+            tap(worldOf(button(tag)));
+            step();
+            config->soundOn = true;
+            EXPECT_EQ(shop(), nullptr);
+            EXPECT_EQ(clicksHeard(), before + (soundOn ? 1 : 0));
+        }
+    }
+}
+
 TEST_F(ShopTest, ClicksDuringEitherButtonsEntranceDoNothing) {
     struct Case {
         int tag;
         int stepsIn;  // return is ready after 55 steps, confirm after 50
     };
-    for (Case c : {Case{1, 10}, Case{1, 50}, Case{2, 10}, Case{2, 40}}) {
+    for (Case c : {Case{1, 10}, Case{1, 50}, Case{2, 25}, Case{2, 40}}) {
         SCOPED_TRACE(testing::Message() << "button " << c.tag << " after " << c.stepsIn << " steps");
         ASSERT_NE(openShop(), nullptr);
         step(c.stepsIn - 1);
@@ -231,6 +274,18 @@ TEST_F(ShopTest, ClicksDuringEitherButtonsEntranceDoNothing) {
     step();
     EXPECT_EQ(shop(), nullptr);
     EXPECT_EQ(storedValue("skinIndex"), "0");
+}
+
+// A key can come between the click that opens the shop and the first step of its entrance.
+TEST_F(ShopTest, EnterAndEscapeRightAsTheShopOpensDoNothing) {
+    config->setFakeSkin(5);
+    ASSERT_NE(clickShopButton(), nullptr);
+    shop()->getListView()->setDefaultCellIndex(9);
+    EXPECT_TRUE(dispatcher()->dispatchKey(KeyCode::ENTER));
+    EXPECT_TRUE(dispatcher()->dispatchKey(KeyCode::ESCAPE));
+    EXPECT_NE(shop(), nullptr);
+    EXPECT_EQ(config->getRealSkin(), 5);
+    EXPECT_EQ(storedValue("skinIndex"), "");
 }
 
 TEST_F(ShopTest, ArrowsAndTheWheelStepOneSkinEnterConfirmsAndEscapeCloses) {

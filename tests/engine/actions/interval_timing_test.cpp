@@ -294,6 +294,20 @@ INSTANTIATE_TEST_SUITE_P(
                           start();
                       });
                   }},
+        // A removal in the same step, after the start (a node that starts a label's rise and then
+        // cleans up one of its children), leaves the new actions waiting all the same.
+        StartCase{"FromAnUpdateThatThenCleansUpAChild",
+                  [](Node* node, std::function<void()> start) {
+                      Node* child = Node::create();
+                      node->addChild(child);
+                      child->runAction(RepeatForever::create(DelayTime::create(1)));
+                      Director::getInstance()->getScheduler()->scheduleUpdate(
+                          node, 0, false, [node, child, start](float) {
+                              Director::getInstance()->getScheduler()->unscheduleUpdate(node);
+                              start();
+                              child->removeFromParentAndCleanup(true);
+                          });
+                  }},
         StartCase{"FromATimer",
                   [](Node* node, std::function<void()> start) {
                       node->scheduleOnce([start](float) { start(); }, 0, "start");

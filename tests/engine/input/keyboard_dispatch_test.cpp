@@ -102,10 +102,13 @@ TEST_F(KeyDispatch, AHandlerThatRemovesItsOwnNodeAndOthersIsSafe) {
 }
 
 TEST_F(KeyDispatch, AListenerIsRegisteredOnceAndCanBeRemoved) {
-    EventListenerKeyboard* listener = listen(scene, 0, "a", true);
+    misuse.expect("INPUT: a listener can be registered only once");
+    // It lets keys pass, so a second registration would be heard twice.
+    EventListenerKeyboard* listener = listen(scene, 0, "a", false);
     dispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);  // refused, logged
-    EXPECT_TRUE(dispatcher()->dispatchKey(KeyCode::ENTER));
+    EXPECT_FALSE(dispatcher()->dispatchKey(KeyCode::ENTER));
     EXPECT_EQ(log, "a ");
+    EXPECT_EQ(listener->getSceneGraphNode(), scene->getChildren().back()) << "still tied to its first node";
     dispatcher()->removeEventListener(listener);
     EXPECT_FALSE(dispatcher()->dispatchKey(KeyCode::ENTER));
     EXPECT_EQ(log, "a ");

@@ -240,6 +240,7 @@ TEST_F(Clipping, WithoutAStencilOnlyTheInvertedModeShowsItsContent) {
 
 TEST(DrawCalls, ANewCallStartsWhenTextureBlendOrStencilStateChanges) {
     engine::RefPtr<engine::Texture2D> textureA(scene_test::makeTexture(1, 1)), textureB(scene_test::makeTexture(1, 1));
+    engine::AutoreleasePool::getInstance().clear();  // the holders own them; no frame drains the pool here
     engine::Texture2D& a = *textureA;
     engine::Texture2D& b = *textureB;
     CommandList list;

@@ -180,6 +180,9 @@ TEST_F(DirectorTest, PushKeepsTheCoveredSceneAndPopReturnsToIt) {
     EXPECT_EQ(bottom->enteredAt, 3);
     EXPECT_TRUE(topDestroyed);
     EXPECT_EQ(director()->getSceneStackSize(), 1u);
+    // The bottom scene still runs: end it while the flag it reports to is alive.
+    Director::reset();
+    EXPECT_TRUE(bottomDestroyed);
 }
 
 TEST_F(DirectorTest, FadeRunsTheNewSceneAtOnceShowsItAtTheMidpointAndFinishesAtTheEnd) {

@@ -1,0 +1,31 @@
+// The dash pickup.
+#include "obstacles/PropA.h"
+
+#include "game/HelloWorld.h"
+#include "obstacles/ObstacleRules.h"
+#include "store/ConfigureReader.h"
+
+PropA* PropA::create() { return engine::createWithInit<PropA>(); }
+
+bool PropA::mayBeTaken() { return !ConfigureReader::getInstance()->propAOn; }
+
+bool PropA::init() {
+    if (!Node::init()) return false;
+    obstacles::dressPickup(this, "push.png", INVALID_TAG);
+    scheduleUpdate();
+    return true;
+}
+
+void PropA::update(float) {
+    if (scene->isOver) {
+        removeFromParentAndCleanup(true);
+        return;
+    }
+    if (obstacles::removeIfLeftBehind(this, scene)) return;
+    if (!obstacles::pickupInReach(this, scene)) return;
+    if (mayBeTaken()) {
+        scene->setPropA();
+        unscheduleAllCallbacks();
+    }
+    removeFromParentAndCleanup(true);
+}

@@ -1,0 +1,50 @@
+// The wall-retraction pickup and its burst.
+#include "obstacles/PropC.h"
+
+#include "engine/actions/actions.h"
+#include "engine/scene/sprite.h"
+#include "game/FrameAnimation.h"
+#include "game/HelloWorld.h"
+#include "obstacles/ObstacleRules.h"
+#include "store/ConfigureReader.h"
+
+using namespace engine;
+
+namespace {
+constexpr int kHaloTag = 1;
+}
+
+PropC* PropC::create() { return createWithInit<PropC>(); }
+
+bool PropC::mayBeTaken() {
+    ConfigureReader* config = ConfigureReader::getInstance();
+    return !config->propAOn && !config->propBOn && !config->propCOn;
+}
+
+bool PropC::init() {
+    if (!Node::init()) return false;
+    obstacles::dressPickup(this, "remove.png", kHaloTag);
+    scheduleUpdate();
+    return true;
+}
+
+void PropC::update(float) {
+    if (scene->isOver) {
+        removeFromParentAndCleanup(true);
+        return;
+    }
+    if (obstacles::removeIfLeftBehind(this, scene)) return;
+    if (!obstacles::pickupInReach(this, scene)) return;
+    if (!mayBeTaken()) {
+        removeFromParentAndCleanup(true);
+        return;
+    }
+    scene->setPropC();
+    unscheduleAllCallbacks();
+    Sprite* burst = Sprite::create("absopt1.png");
+    addChild(burst, 0, "absopt");
+    getChildByName("block")->setVisible(false);
+    getChildByTag(kHaloTag)->setVisible(false);
+    burst->runAction(Sequence::create(Animate::create(animationFromPattern("absopt%d.png", 6, 0.1f, true)),
+                                      CallFunc::create([this]() { removeFromParentAndCleanup(true); })));
+}

@@ -1,0 +1,41 @@
+// CUser: reset, guest creation and the derived highest level.
+#include "sns/CUser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+CUser* CUser::create() { return engine::createWithInit<CUser>(); }
+
+void CUser::initData() {
+    email.clear();
+    reserved.clear();
+    photoUrl.clear();
+    name.clear();
+    uid = 0;
+    m_i64Id = 0;
+    headId = 0;
+    maxLevel = 0;
+    arcadeLevel = arcadeScore = arcadeSort = 0;
+    m_vScore.fill(0);
+    friendSort.fill(0);
+    worldSort.fill(0);
+    utype = 1;
+}
+
+void CUser::initZUNOData(const std::string& userName, double r) {
+    email.clear();
+    reserved.clear();
+    headId = std::clamp(static_cast<int>(std::floor(kHeads * r)), 0, kHeads - 1);
+    uid = 0;
+    name = userName;
+    utype = 1;
+}
+
+void CUser::initZUNOData(const std::string& userName) { initZUNOData(userName, drand48()); }
+
+int CUser::computeMaxLevel() const {
+    for (int i = kLevels - 1; i >= 0; --i)
+        if (m_vScore[size_t(i)] > 0) return i + 1;
+    return 0;
+}

@@ -1,0 +1,12 @@
+# The leaderboard client against tools/leaderboard-server (a Python child process on 127.0.0.1): its own
+# executable, with the server fixture; the unit tests of the records and the cache join it.
+set(SNS_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+file(GLOB SNS_TEST_SOURCES CONFIGURE_DEPENDS ${SNS_TEST_DIR}/*_test.cpp)
+add_executable(sns_tests ${SNS_TEST_SOURCES} ${SNS_TEST_DIR}/sns_test_support.cpp ${SNS_TEST_DIR}/leaderboard_server.cpp)
+target_include_directories(sns_tests PRIVATE ${SNS_TEST_DIR})
+target_link_libraries(sns_tests PRIVATE wh_test_support GTest::gtest_main wallhoppers_warnings)
+gtest_discover_tests(sns_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
+if(TARGET wallhoppers)
+  target_compile_definitions(sns_tests PRIVATE WALLHOPPERS_EXE="$<TARGET_FILE:wallhoppers>")
+  add_dependencies(sns_tests wallhoppers)
+endif()

@@ -1,0 +1,4 @@
+// A helper without getUUID.
+package com.zunogame.nativeactivity;
+
+public class ZunoHelper {}
