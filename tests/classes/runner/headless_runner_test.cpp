@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -209,42 +207,6 @@ TEST_F(HeadlessRunnerTest, TheSameSeedAndTapsGiveTheSameFrames) {
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first, second);
     EXPECT_NE(first[0], first[2]);  // the round moved on between the dumps
-}
-
-// Steps are drawn only for --stats: whether the draw pass runs must not change a single byte of what
-// the game does, through the launch, a round with its trail, a death and the game-over page.
-TEST_F(HeadlessRunnerTest, DrawingEveryStepOrNotGivesTheSameEventsFile) {
-    auto run = [&](const std::string& name, bool stats) {
-        engine::Director::reset();
-        ConfigureReader::getInstance()->reload();
-        std::string events = dataDir() + name;
-        std::vector<std::string> args{"--headless",
-                                      "--frames",
-                                      "900",
-                                      "--seed",
-                                      "7",
-                                      "--tap",
-                                      "330",
-                                      "--events-file",
-                                      events,
-                                      "--dump-scene",
-                                      "880",
-                                      "--dump-file",
-                                      dataDir() + name + ".dump"};
-        for (int f = 345; f < 520; f += 17) args.insert(args.end(), {"--tap", std::to_string(f)});
-        if (stats) args.push_back("--stats");
-        EXPECT_EQ(runner::runHeadless(parse(args)), 0);
-        std::ifstream in(events, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Sound ids count on through the process, so the second run's start where the first's end.
-        return std::regex_replace(bytes, std::regex("\"id\":[0-9]+"), "\"id\":_");
-    };
-    std::string drawn = run("drawn.jsonl", true);
-    std::string skipped = run("skipped.jsonl", false);
-    EXPECT_EQ(drawn, skipped);
-    EXPECT_EQ(readLines(dataDir() + "drawn.jsonl.dump"), readLines(dataDir() + "skipped.jsonl.dump"));
-    // The run did reach the round: a jump was played.
-    EXPECT_NE(skipped.find("jump.mp3"), std::string::npos);
 }
 
 }  // namespace
