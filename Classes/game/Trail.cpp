@@ -47,6 +47,7 @@ Sequence* TrailParticle::motionFor(const Vec2& offset) {
 }
 
 void TrailParticle::shed(const Vec2& offset) {
+    if (current_) current_->stop();  // taken off mid-flight: that flight is over
     current_ = motionFor(offset);
     current_->startWithTarget(this);
     shedAtFrame_ = Director::getInstance()->getTotalFrames();
@@ -81,8 +82,9 @@ SpriteFrame* Trail::pictureForSkin() {
 }
 
 TrailParticle* Trail::freeParticle() {
+    // Off the tree is free: at the end of its flight, or taken off mid-flight by someone else.
     for (RefPtr<TrailParticle>& particle : pool_) {
-        if (!particle->isShed() && !particle->getParent()) return particle.get();
+        if (!particle->getParent()) return particle.get();
     }
     // Only when particles live longer or are shed faster than the game does today.
     pool_.emplace_back(TrailParticle::create());

@@ -24,7 +24,6 @@ public:
     void prepare(const engine::Vec2& offset);
     // Starts the drift by `offset` on the particle, already placed and added to its parent.
     void shed(const engine::Vec2& offset);
-    bool isShed() const { return current_ != nullptr; }
     void update(float dt) override;
 
 private:

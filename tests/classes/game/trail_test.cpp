@@ -114,6 +114,17 @@ TEST_F(TrailTest, ParticlesAreAddedLastLikeNewNodesAndThePoolGrowsOnlyWhenAllAre
     EXPECT_GT(live[0]->getScaleX(), 0.95f);
     EXPECT_LT(live[0]->getPositionX(), 200);
     EXPECT_EQ(trail.poolSize(), 9u);
+
+    // One taken off the layer mid-flight is free again and flies afresh from its new start.
+    live[0]->removeFromParentAndCleanup(false);
+    duringNextStep([&] { trail.shed(Vec2(400, 300), Vec2(30, 0), true, 0); });
+    step(2);
+    live = pooled();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_GT(live[0]->getPositionX(), 400);
+    EXPECT_EQ(trail.poolSize(), 9u);
+    step(47);
+    EXPECT_TRUE(pooled().empty());
 }
 
 }  // namespace
