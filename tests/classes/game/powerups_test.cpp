@@ -63,6 +63,7 @@ TEST_F(PowerUpTest, TheBubbleProtectsForTwoSecondsPlusItsBurst) {
     Node* bubble = game->bird->getChildByName("bubble");
     ASSERT_NE(bubble, nullptr);
     EXPECT_FLOAT_EQ(bubble->getScale(), 1.25f);
+    EXPECT_EQ(bubble->getLocalZOrder(), -1);
     EXPECT_EQ(bubble->getPosition(),
               Vec2(game->bird->getContentSize().width / 2 - 10, game->bird->getContentSize().height / 2));
     EXPECT_EQ(played("wudi.mp3"), 1);
@@ -127,7 +128,10 @@ TEST_F(PowerUpTest, WallsRetractAndComeBackWithPiecesMadeMeanwhile) {
     ASSERT_NE(game->getChildByName("action"), nullptr);
     game->setPropC();  // a second one while on does nothing
     EXPECT_EQ(played("shouhuijianci.mp3"), 1);
-    step(20);
+    step(9);  // half of the 0.3 s slide, give or take a frame
+    EXPECT_NEAR(game->leftWallLayer->getPositionX(), ox + 40 - 80, 10);
+    EXPECT_NEAR(game->rightWallLayer->getPositionX(), ox - 40 + 80, 10);
+    step(11);
     EXPECT_EQ(game->leftWallLayer->getPosition(), Vec2(ox - 120, 0));
     EXPECT_EQ(game->rightWallLayer->getPosition(), Vec2(ox + 120, 0));
 
@@ -170,10 +174,16 @@ TEST_F(PowerUpTest, TheLaunchResumesTheModesOwnFrameFunctionsUnlessTheRoundIsOve
     };
     for (const Case& c : {Case{1, "moveLogic"}, Case{2, "moveLogic1"}, Case{3, "moveLogic1"}}) {
         freshScene(c.mode);
+        game->backPush(true, false);  // the round's frame functions run
         game->handlePush(true);
         EXPECT_TRUE(game->isLaunched);
         EXPECT_FALSE(game->bird->isVisible());
+        for (const char* held : {"moveLogic", "moveLogic1", "motionLogic", "blockLogic"}) {
+            EXPECT_FALSE(game->isScheduled(held)) << held << " runs while the pen holds the bird";
+        }
+        game->speedX = 440;
         game->backPush(true, false);
+        EXPECT_FLOAT_EQ(game->speedX, 0);
         EXPECT_TRUE(game->isScheduled(c.movement)) << c.mode;
         EXPECT_TRUE(game->isScheduled("motionLogic"));
         EXPECT_TRUE(game->isScheduled("blockLogic"));

@@ -1,7 +1,9 @@
 // Seeded rounds of the three modes, played by a simple autopilot from the start to the death and
 // checked from their scene dumps alone. For their first half minute the bubble's flag is held on, so
-// the bird climbs through the shaft, crashing through what it touches; then it meets its end. Checked: the walls' lanes, the middle's coin runs and items, the
-// mirrored left wall, the removal rules, and what each kind does when the round ends.
+// the bird climbs through the shaft, crashing through what it touches; then it meets its end.
+// Checked: the walls' lanes, the middle's coin runs and items and where they stand, the lanes filled
+// ahead of the view, the mirrored left wall, the removal rules, and what each kind does when the
+// round ends; and that a seed and its taps make one shaft only.
 #include <rapidjson/document.h>
 
 #include <algorithm>
@@ -140,6 +142,17 @@ protected:
     }
 
     void checkMiddle(int mode, const std::vector<Object>& objects, float untouchedFrom) {
+        Director* director = Director::getInstance();
+        float centre = director->getVisibleOrigin().x + director->getVisibleSize().width / 2;
+        for (const Object& o : objects) {
+            if (o.type == "BlockGold") {
+                EXPECT_TRUE(o.x >= 200 && o.x <= 439) << "flower at x " << o.x;
+            } else if (o.type == "BlockB" || o.type == "PropC") {
+                EXPECT_FLOAT_EQ(o.x, centre) << o.type;
+            } else {
+                EXPECT_TRUE(o.x >= 270 && o.x <= 369) << o.type << " at x " << o.x;
+            }
+        }
         std::vector<Object> sorted = objects;
         std::sort(sorted.begin(), sorted.end(), [](const Object& a, const Object& b) { return a.y < b.y; });
         int run = -1;  // flowers since the last item, unknown below the first untouched one
@@ -188,12 +201,36 @@ protected:
                 EXPECT_EQ(std::max(lowLeft, lowRight), 1200);
                 firstChecked = true;
             }
+            if (frame >= 60) {
+                // Ahead of the view the lanes are full: each wall has a piece within its largest gap
+                // (499) of the 5000 it is filled to, and the middle one within its largest step (1199)
+                // of its 3000, less what it can lag while the left wall is full (another 499).
+                float view = -game->getPositionY();
+                auto top = [](const std::vector<Object>& lane) {
+                    float y = -1e9f;
+                    for (const Object& o : lane) y = std::max(y, o.y);
+                    return y;
+                };
+                EXPECT_GT(top(shaft.left), view + 5000 - 500) << "left wall filled ahead, frame " << frame;
+                EXPECT_GT(top(shaft.right), view + 5000 - 500) << "right wall filled ahead, frame " << frame;
+                EXPECT_GT(top(shaft.middle), view + 3000 - 1200 - 500) << "middle filled ahead, frame " << frame;
+            }
             float untouched = game->climbHeight + director->getVisibleOrigin().y + 195 + 300;
             checkWalls(mode, shaft.left, true, untouched);
             checkWalls(mode, shaft.right, false, untouched);
             checkMiddle(mode, shaft.middle, untouched);
-            // One frame of lag: an object tests the limit before the frame's climb is known.
-            float limit = game->climbHeight - twoScreens - 400;
+            // One frame of lag: an object tests the limit before the frame's climb is known, and the
+            // bird climbs less than 100 in a frame.
+            float limit = game->climbHeight - twoScreens - 100;
+            // And nothing goes early: the lowest wall piece left is within a gap (and a piece or two the
+            // bird crashed through) of the limit, once the limit has passed the first pieces.
+            if (limit > 2000) {
+                float lowest = 1e9f;
+                for (const auto* wall : {&shaft.left, &shaft.right}) {
+                    for (const Object& o : *wall) lowest = std::min(lowest, o.y);
+                }
+                EXPECT_LT(lowest, limit + 100 + 800) << "wall pieces gone early, frame " << frame;
+            }
             for (const auto* lane : {&shaft.left, &shaft.right, &shaft.middle}) {
                 for (const Object& o : *lane) {
                     ++seen[o.type];
@@ -236,6 +273,26 @@ TEST_F(ShaftRoundsTest, SeededRoundsOfEveryModeFillTheShaftAsTheLanesSayAndEmpty
             EXPECT_TRUE(o.x >= ox + width + 280 - 80.01f && o.x <= ox + width + 280 + 0.01f) << o.x;
         }
     }
+}
+
+// The shaft is the seed's: the same seed and the same taps give the same objects at the same places,
+// and another seed another shaft.
+TEST_F(ShaftRoundsTest, TheSameSeedAndTapsGiveTheSameShaft) {
+    auto play = [this](uint64_t seed) {
+        config->propAOn = config->propBOn = config->propCOn = false;
+        startRound(2, seed);
+        std::string dumps;
+        for (int frame = 1; frame <= 600 && !game->isOver; ++frame) {
+            config->propBOn = true;
+            autopilotStep();
+            if (frame % 100 == 0) dumps += runner::dumpNode(game);
+        }
+        return dumps;
+    };
+    std::string first = play(5);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(play(5), first);
+    EXPECT_NE(play(6), first);
 }
 
 }  // namespace

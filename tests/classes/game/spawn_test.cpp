@@ -19,6 +19,9 @@ using namespace engine;
 
 namespace {
 
+// The wall group sizes by their draw 0..99.
+int groupSizeFor(int r) { return r < 20 ? 1 : r < 40 ? 2 : r < 63 ? 3 : r < 85 ? 4 : r < 95 ? 5 : 6; }
+
 class SpawnTest : public ShaftTest {
 public:
     // Only the left lane is due this frame, and the middle has no flower due.
@@ -36,12 +39,14 @@ public:
 };
 
 TEST_F(SpawnTest, TheFirstWallBlocksAreAtOneThousandAndTwelveHundred) {
+    std::set<int> leftFirsts;  // both arrangements come up
     for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         GameRandom::setSeedOverride(seed);
         freshScene();
         GameRandom::setSeedOverride(std::nullopt);
         std::set<int> firsts{game->leftNextY, game->rightNextY};
         EXPECT_EQ(firsts, (std::set<int>{1000, 1200})) << seed;
+        leftFirsts.insert(game->leftNextY);
         game->coinsBeforeItem = 0;  // no flower this frame; the middle object is spawned instead
         game->blockLogic(0);
         ASSERT_EQ(game->leftWallLayer->getChildrenCount(), 1);
@@ -54,6 +59,49 @@ TEST_F(SpawnTest, TheFirstWallBlocksAreAtOneThousandAndTwelveHundred) {
         EXPECT_FLOAT_EQ(right->getScaleX(), 1);
         EXPECT_FLOAT_EQ(right->getPositionX(), origin().x + visible().width);
         EXPECT_EQ(static_cast<BlockF*>(left)->scene, game);
+    }
+    EXPECT_EQ(leftFirsts, (std::set<int>{1000, 1200}));
+}
+
+// A lane gets its next block once that block is at most 5000 above the view's bottom; the middle
+// gets its next flower once that flower is less than 3000 above it, and then no wall block that frame.
+TEST_F(SpawnTest, LanesFillToFiveThousandAndFlowersComeWithinThreeThousandAboveTheView) {
+    struct Case {
+        float view;  // half a point tells a truncated view from a rounded one
+        int leftAhead, rightAhead, flowerAhead;
+        int left, right, flowers;  // what this frame adds
+    };
+    const Case cases[] = {
+        {3000.5f, 5000, 5000, 100000, 1, 1, 0}, {3000.5f, 5001, 5000, 100000, 0, 1, 0},
+        {3000.5f, 5000, 5001, 100000, 1, 0, 0}, {3000, 5000, 5000, 2999, 0, 0, 1},
+        {3000, 5000, 5000, 3000, 1, 1, 0},      {3000, 5001, 5000, 2999, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        freshScene();
+        game->setPositionY(-c.view);
+        game->leftNextY = 3000 + c.leftAhead;
+        game->rightNextY = 3000 + c.rightAhead;
+        game->middleNextY = 3000 + c.flowerAhead;
+        game->coinsBeforeItem = 2;
+        GameRandom probe = game->random;
+        int flowerX = probe.range(200, 439);
+        int flowerStep = probe.range(800, 1199);
+        int middleBefore = game->middleNextY;
+        game->blockLogic(0);
+        SCOPED_TRACE(std::to_string(c.view) + ": " + std::to_string(c.leftAhead) + "/" + std::to_string(c.rightAhead) +
+                     "/" + std::to_string(c.flowerAhead));
+        EXPECT_EQ(static_cast<int>(game->leftWallLayer->getChildrenCount()), c.left);
+        EXPECT_EQ(static_cast<int>(game->rightWallLayer->getChildrenCount()), c.right);
+        ASSERT_EQ(static_cast<int>(game->middleLayer->getChildrenCount()), c.flowers);
+        if (c.flowers) {
+            Node* flower = game->middleLayer->getChildren()[0];
+            EXPECT_NE(dynamic_cast<BlockGold*>(flower), nullptr);
+            EXPECT_EQ(flower->getPosition(), Vec2(float(flowerX), float(middleBefore)));
+            EXPECT_EQ(game->middleNextY, middleBefore + flowerStep);
+            EXPECT_EQ(game->coinsBeforeItem, 1);
+        } else {
+            EXPECT_EQ(game->middleNextY, middleBefore);
+        }
     }
 }
 
@@ -78,9 +126,7 @@ TEST_F(SpawnTest, GapsAfterAGroupShrinkWithHeightAndAreWiderInExploration) {
             game->blockLogic(0);
             ASSERT_EQ(game->leftNextY - c.nextY, expectedGap) << c.nextY << " mode " << c.mode;
             EXPECT_EQ(game->leftGroupIndex, 1);
-            if (c.mode == 3) {
-                EXPECT_EQ(game->leftGroupSize, groupDraw);
-            }
+            EXPECT_EQ(game->leftGroupSize, c.mode == 3 ? groupDraw : groupSizeFor(groupDraw)) << "mode " << c.mode;
         }
     }
 }
@@ -99,11 +145,10 @@ TEST_F(SpawnTest, BlocksInAGroupAreFiftyToNinetyNineApart) {
 }
 
 TEST_F(SpawnTest, GroupSizesFollowTheirTable) {
-    auto sizeFor = [](int r) { return r < 20 ? 1 : r < 40 ? 2 : r < 63 ? 3 : r < 85 ? 4 : r < 95 ? 5 : 6; };
     for (int i = 0; i < 200; ++i) {
         GameRandom probe = game->random;
         int r = probe.range(0, 99);
-        EXPECT_EQ(game->getGroupCount(), sizeFor(r)) << r;
+        EXPECT_EQ(game->getGroupCount(), groupSizeFor(r)) << r;
     }
 }
 
@@ -168,26 +213,25 @@ TEST_F(SpawnTest, TheMiddleObjectAfterACoinRunFollowsItsDraw) {
         game->rightNextY = 1000000;
         game->coinsBeforeItem = 0;
         int y = game->middleNextY;
+        // The draws in their order: the object, its x in the lane (not for the centred ones), the step
+        // to the next middle height, the next run's length; then the left block's.
         GameRandom probe = game->random;
         int r = probe.range(0, 99);
+        const Row* row = rows;
+        while (r > row->upTo) ++row;
+        float x = row->centred ? origin().x + visible().width / 2 : float(probe.range(270, 369));
+        int middleStep = probe.range(800, 1199);
+        int run = probe.range(3, 5);
         game->blockLogic(0);
         ASSERT_EQ(game->middleLayer->getChildrenCount(), 1);
         Node* object = game->middleLayer->getChildren()[0];
-        const Row* row = rows;
-        while (r > row->upTo) ++row;
         ASSERT_EQ(typeOf(object), row->type) << r;
         seen.insert(row->type);
         EXPECT_FLOAT_EQ(object->getPositionY(), float(y));
-        if (row->centred) {
-            EXPECT_FLOAT_EQ(object->getPositionX(), origin().x + visible().width / 2);
-        } else {
-            EXPECT_GE(object->getPositionX(), 270);
-            EXPECT_LE(object->getPositionX(), 369);
-        }
-        EXPECT_GE(game->coinsBeforeItem, 3);
-        EXPECT_LE(game->coinsBeforeItem, 5);
-        EXPECT_GE(game->middleNextY - y, 800);
-        EXPECT_LE(game->middleNextY - y, 1199);
+        EXPECT_FLOAT_EQ(object->getPositionX(), x) << row->type;
+        EXPECT_EQ(game->coinsBeforeItem, run);
+        EXPECT_EQ(game->middleNextY - y, middleStep);
+        EXPECT_EQ(game->leftWallLayer->getChildrenCount(), static_cast<size_t>(trial + 1)) << "and a left block";
     }
     EXPECT_EQ(seen.size(), 6u);
 }
