@@ -104,6 +104,7 @@ render::QuadStream* GLRenderer::beginStream() {
     stats_ = render::DrawStats();
     vertexCount_ = 0;
     ops_.clear();
+    lastTexture_ = nullptr;
     clipDepth_ = 0;
     inMask_ = false;
     return this;
@@ -207,10 +208,15 @@ void GLRenderer::stencilEnd() {
 render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend) {
     Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
     TextureSlot slot;
-    if (texture) {
+    if (texture && texture == lastTexture_) {
+        // Runs of one texture are the rule; textures cannot go away in the middle of a frame.
+        slot = lastSlot_;
+    } else if (texture) {
         const TextureSlot* found = textures_.slotFor(texture);
         if (!found) return render::QuadSlot();
         slot = *found;
+        lastTexture_ = texture;
+        lastSlot_ = slot;
     } else {
         // A plain colour quad samples a white texel: the bound page's own when it has one.
         float u, v;

@@ -99,6 +99,8 @@ private:
     // The vertex layout is the command list's (position, colour, texture coordinates in the page).
     std::vector<render::Vertex> vertices_;  // the first vertexCount_ are this frame's
     size_t vertexCount_ = 0;
+    const Texture2D* lastTexture_ = nullptr;  // this frame's last textured quad's, and its slot
+    TextureSlot lastSlot_;
     std::vector<Op> ops_;
     // Whether each open clipping level is drawing its mask; a group can open inside a mask.
     static constexpr int kMaskStackDepth = kMaxClipDepth * 4;
