@@ -7,6 +7,7 @@
 
 #include "app/Settings.h"
 #include "engine/base/log.h"
+#include "engine/base/ref.h"
 #include "engine/net/http_facility.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
@@ -47,11 +48,14 @@ void waitForTransfers(double seconds) {
                         client->pendingCount());
         }
     }
+    engine::AutoreleasePool::getInstance().clear();
     // The leaderboard's answers lead to further requests (a login to its queries, those to uploads):
     // hand each answer over as it arrives until none is in flight, without stepping the game.
     CNetworkManager* leaderboard = CNetworkManager::getNewworkManager();
     while (leaderboard->GetHttpRequestCount() > 0 && std::chrono::steady_clock::now() < end) {
         engine::Director::getMainThreadQueue().drain();
+        // What the answers made and nobody kept goes now, as at the end of a frame.
+        engine::AutoreleasePool::getInstance().clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (leaderboard->GetHttpRequestCount() > 0) {

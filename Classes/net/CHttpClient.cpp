@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
@@ -45,6 +46,41 @@ void discard(CHttpResponse* response) {
 
 CHttpClient* g_instance = nullptr;  // frame-loop thread only
 
+// One response on its way to the frame loop. The main-thread queue may drop it unrun (an engine reset
+// clears what is queued); the response and its request are then released without a call-back, on the
+// frame-loop thread that drops it. Dropped anywhere else (the queue closed for good), nothing is
+// released: reference counts belong to the frame loop.
+class Handover {
+public:
+    Handover(CHttpResponse* response, bool callBack) : response_(response), callBack_(callBack) {}
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+    ~Handover() {
+        if (response_ && engine::isOnFrameLoopThread()) discard(response_);
+    }
+    // Frame-loop thread. The call-back gets the client that is alive when it runs (null once destroyed).
+    void run() {
+        CHttpResponse* response = response_;
+        response_ = nullptr;
+        if (!response) return;
+        if (callBack_) {
+            deliver(g_instance, response);
+        } else {
+            discard(response);
+        }
+    }
+
+private:
+    CHttpResponse* response_;
+    bool callBack_;
+};
+
+// The queue holds the only reference, so whichever thread drops it is the one that decides.
+void postHandover(CHttpResponse* response, bool callBack) {
+    engine::Director::getMainThreadQueue().post(
+        [handover = std::make_shared<Handover>(response, callBack)] { handover->run(); });
+}
+
 }  // namespace
 
 // The queued path's shared state. The worker thread holds it as long as it runs.
@@ -64,6 +100,19 @@ struct HttpWorker {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Cleared by the client's destructor; after that, finished responses get no call-back.
     std::atomic<CHttpClient*> client{nullptr};
+
+    class Dispatch {
+    public:
+        explicit Dispatch(std::shared_ptr<HttpWorker> worker) : worker_(std::move(worker)) {}
+        Dispatch(const Dispatch&) = delete;
+        Dispatch& operator=(const Dispatch&) = delete;
+        ~Dispatch();
+        void run();
+
+    private:
+        std::shared_ptr<HttpWorker> worker_;
+        bool ran_ = false;
+    };
 
     void run(const std::shared_ptr<HttpWorker>& self);
     CHttpResponse* takeResponse() {
@@ -93,13 +142,7 @@ void HttpWorker::run(const std::shared_ptr<HttpWorker>& self) {
         }
         // One frame-loop call per finished transfer. Whether the client still lives is decided there,
         // on the thread that destroys it; a gone client's response is released without a call-back.
-        engine::Director::getMainThreadQueue().post([self] {
-            if (CHttpClient* owner = self->client.load()) {
-                owner->dispatchResponseCallbacks();
-            } else if (CHttpResponse* response = self->takeResponse()) {
-                discard(response);
-            }
-        });
+        engine::Director::getMainThreadQueue().post([dispatch = std::make_shared<Dispatch>(self)] { dispatch->run(); });
     }
     // Nothing can follow the stop entry (its client is gone), but hand back anything that did.
     std::deque<Job> rest;
@@ -108,9 +151,24 @@ void HttpWorker::run(const std::shared_ptr<HttpWorker>& self) {
         rest.swap(requests);
     }
     for (Job& job : rest) {
-        if (!job.response) continue;
-        CHttpResponse* response = job.response;
-        engine::Director::getMainThreadQueue().post([response] { discard(response); });
+        if (job.response) postHandover(job.response, false);
+    }
+}
+
+// The frame-loop call one finished queued transfer asks for. Each takes one response off the queue, so
+// one dropped unrun by the main-thread queue takes its response with it (released without a call-back,
+// as by Handover); otherwise the next dispatch would deliver that stale response in place of its own.
+HttpWorker::Dispatch::~Dispatch() {
+    if (ran_ || !engine::isOnFrameLoopThread()) return;
+    if (CHttpResponse* response = worker_->takeResponse()) discard(response);
+}
+
+void HttpWorker::Dispatch::run() {
+    ran_ = true;
+    if (CHttpClient* owner = worker_->client.load()) {
+        owner->dispatchResponseCallbacks();
+    } else if (CHttpResponse* response = worker_->takeResponse()) {
+        discard(response);
     }
 }
 
@@ -161,7 +219,7 @@ void CHttpClient::send(CHttpRequest* request) {
     auto* response = new CHttpResponse(request);
     if (!worker_) {
         response->setErrorBuffer("no request thread");
-        engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
+        postHandover(response, true);
         return;
     }
     HttpWorker::Job job{response, {connectTimeout_, readTimeout_, cookieFile_, caFile_}};
@@ -177,10 +235,7 @@ void CHttpClient::sendImmediate(CHttpRequest* request) {
     request->retain();
     auto* response = new CHttpResponse(request);
     HttpTransferSettings settings{connectTimeout_, readTimeout_, cookieFile_, caFile_};
-    // The call-back gets the client that is alive when it runs (null once destroyed).
-    auto finished = [response] {
-        engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
-    };
+    auto finished = [response] { postHandover(response, true); };
     try {
         std::thread([response, settings, finished] {
             char errorBuffer[CURL_ERROR_SIZE] = {};

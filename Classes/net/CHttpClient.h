@@ -6,7 +6,8 @@
 // reference count change happens on that thread. The transfer thread then only reads the request's
 // fields and fills the response's; it never retains, releases or autoreleases. The finished response
 // goes back through the engine's main-thread queue, whose mutex orders the transfer's writes before the
-// call-back's reads, and the frame loop delivers it and releases both. Time-outs, the cookie file and the
+// call-back's reads, and the frame loop delivers it and releases both (or, when the queue drops the
+// hand-over unrun, releases both without a call-back). Time-outs, the cookie file and the
 // CA file are copied into each transfer when it is sent, so changing them never touches a running one.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "engine/base/ref.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/base/log.h"
@@ -9,7 +10,15 @@
 
 namespace engine {
 
+namespace {
+std::atomic<uint64_t> createdObjects{0};
+}  // namespace
+
+Ref::Ref() { createdObjects.fetch_add(1, std::memory_order_relaxed); }
+
 Ref::~Ref() = default;
+
+uint64_t Ref::getCreatedCount() { return createdObjects.load(std::memory_order_relaxed); }
 
 void Ref::retain() {
     checkFrameLoopThread("REF: retain");

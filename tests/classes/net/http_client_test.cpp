@@ -1,13 +1,16 @@
 // The HTTP client against our own server on 127.0.0.1: methods, headers and bodies, redirects, error
 // codes, time-outs by request type, cookies shared by parallel transfers, multipart forms, TLS, the
-// client destroyed during a transfer, and a burst of parallel requests delivered once each.
+// client destroyed during a transfer, hand-overs dropped by an engine reset, and a burst of parallel requests delivered once each.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "classes/net/net_test_support.h"
+#include "engine/scene/director.h"
+#include "engine/sched/main_thread_queue.h"
 #include "servers/http_test_server.h"
 
 namespace {
@@ -103,7 +106,8 @@ TEST_F(HttpClientTest, GetAndPostRunToTheConnectTimeOutWhilePutDeleteAndFormsSto
     CHttpClient* client = CHttpClient::getInstance();
     EXPECT_EQ(client->getTimeoutForConnect(), 20);
     EXPECT_EQ(client->getTimeoutForRead(), 30);
-    client->setTimeoutForConnect(4);
+    // Wide apart, so a loaded machine cannot bring the 2 s answer near either bound.
+    client->setTimeoutForConnect(8);
     client->setTimeoutForRead(1);
     std::string file = dir_ + "pic.jpg";
     std::ofstream(file) << "jpeg bytes";
@@ -140,8 +144,10 @@ TEST_F(HttpClientTest, GetAndPostRunToTheConnectTimeOutWhilePutDeleteAndFormsSto
 TEST_F(HttpClientTest, QueuedRequestsRunOneAtATimeInOrderAndEachIsDeliveredOnce) {
     ASSERT_TRUE(server_.ok());
     CHttpClient* client = CHttpClient::getInstance();
+    // Earlier requests answer more slowly: transfers side by side would finish, and deliver, in reverse.
     for (int i = 0; i < 6; ++i) {
-        CHttpRequest* request = makeRequest(Type::GET, server_.url("/echo?n=" + std::to_string(i)), std::to_string(i));
+        CHttpRequest* request = makeRequest(
+            Type::GET, server_.url("/slow?ms=" + std::to_string(i < 3 ? 300 - 150 * i : 0)), std::to_string(i));
         client->send(request);
         request->release();
     }
@@ -294,7 +300,8 @@ TEST_F(HttpsClientTest, ACertificateForAnotherHostIsRefusedEvenWithTheCaFile) {
     CHttpClient::getInstance()->setSSLVerification(tls_.caFile);
     Delivery d = transfer(Type::GET, server_->urlFor("localhost", "/echo"));
     EXPECT_FALSE(d.succeed);
-    EXPECT_NE(d.error.find("localhost"), std::string::npos) << d.error;
+    // The name check itself, not a connection that never reached the server.
+    EXPECT_NE(d.error.find("subject name matches target host name 'localhost'"), std::string::npos) << d.error;
     EXPECT_EQ(server_->hits("/echo"), 0);
 }
 
@@ -313,6 +320,35 @@ TEST_F(HttpClientTest, DestroyingTheClientLetsTheTransferFinishWithoutACallBackO
     // A new client works on its own worker.
     Delivery d = transfer(Type::GET, server_.url("/echo"), "", {}, false);
     EXPECT_TRUE(d.succeed);
+}
+
+TEST_F(HttpClientTest, AResetThatDropsAFinishedResponseFreesItAndTheNextAnswerIsTheNextRequests) {
+    ASSERT_TRUE(server_.ok());
+    int resets = 0;
+    for (bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "immediate" : "queued");
+        deliveries_.clear();
+        CHttpRequest* request = makeRequest(Type::GET, server_.url("/echo"), "dropped");
+        if (immediate) {
+            CHttpClient::getInstance()->sendImmediate(request);
+        } else {
+            CHttpClient::getInstance()->send(request);
+        }
+        request->release();
+        // The transfer is done and its hand-over waits in the frame loop's queue; the reset drops it.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (engine::Director::getMainThreadQueue().empty() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        engine::Director::reset();
+        EXPECT_EQ(timesLogged("reset dropped 1 function(s)"), ++resets);
+        EXPECT_EQ(CountedRequest::alive.load(), 0);
+
+        Delivery d = transfer(Type::GET, server_.url("/echo?after=reset"), "", {}, immediate);
+        EXPECT_TRUE(d.succeed);
+        EXPECT_EQ(deliveryOf("dropped"), nullptr);
+        EXPECT_EQ(CountedRequest::alive.load(), 0);
+    }
 }
 
 TEST_F(HttpClientTest, AThousandImmediateRequestsInABurstAreEachDeliveredOnceOnTheFrameLoop) {

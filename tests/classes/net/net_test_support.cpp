@@ -57,12 +57,13 @@ void NetTest::pumpFor(double seconds) {
     pumpUntil([&] { return std::chrono::steady_clock::now() > end; }, seconds + 1);
 }
 
-bool NetTest::logged(const std::string& fragment) const {
+int NetTest::timesLogged(const std::string& fragment) const {
     std::lock_guard<std::mutex> lock(logMutex_);
+    int times = 0;
     for (const std::string& line : logs_) {
-        if (line.find(fragment) != std::string::npos) return true;
+        if (line.find(fragment) != std::string::npos) ++times;
     }
-    return false;
+    return times;
 }
 
 CHttpRequest* NetTest::makeRequest(CHttpRequest::Type type, const std::string& url, const std::string& tag,

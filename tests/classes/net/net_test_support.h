@@ -42,7 +42,8 @@ protected:
     // Runs 1/60 s frames until done() holds or the time is up; returns done().
     bool pumpUntil(const std::function<bool()>& done, double seconds = 20);
     void pumpFor(double seconds);
-    bool logged(const std::string& fragment) const;
+    bool logged(const std::string& fragment) const { return timesLogged(fragment) > 0; }
+    int timesLogged(const std::string& fragment) const;
 
     // A counted request whose call-back appends to deliveries_. The caller owns the returned reference.
     CHttpRequest* makeRequest(CHttpRequest::Type type, const std::string& url, const std::string& tag = "",

@@ -107,7 +107,9 @@ TEST_F(SnsLaunchTest, TheExecutableTalksToTheServerGivenOnItsCommandLine) {
     ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
     writeReturningPlayer(dir);
     std::string url = server_->baseUrl();
-    const char* argv[] = {WALLHOPPERS_EXE, "--headless", "--realtime",        "--frames",  "30",
+    // One frame: the login goes out at launch, and everything after it (the answer, the queries, the
+    // uploads, the save) has to happen in the run's last wait for answers in flight.
+    const char* argv[] = {WALLHOPPERS_EXE, "--headless", "--realtime",        "--frames",  "1",
                           "--data-dir",    dir.c_str(),  "--leaderboard-url", url.c_str(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);

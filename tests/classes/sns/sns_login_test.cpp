@@ -23,6 +23,16 @@ TEST_F(SnsLoginTest, AGuestLoginSendsTheRecordAndASecondOneSendsNothing) {
     EXPECT_GE(head, 0);
     EXPECT_LE(head, 11);
     EXPECT_TRUE(sns->getIsLogined()) << "logged in from the moment of sending";
+    {
+        // Saved at once, before any answer: the fresh guest with its head.
+        CUser* saved = CUser::create();
+        CUser* cache = CUser::create();
+        int guest = 0;
+        ASSERT_TRUE(usercache::load(CSNSManager::GetUserCachePath(), *saved, *cache, guest));
+        EXPECT_EQ(saved->name, "Ann");
+        EXPECT_EQ(saved->uid, 0);
+        EXPECT_EQ(saved->headId, head);
+    }
     sns->ActionLogin29("Ann", 0);
     sns->ActionLogin29("Other", 5);
 

@@ -259,6 +259,37 @@ TEST_F(UserCacheTest, AShortArrayFillsWhatItHasAndADamagedMemberSparesTheOthers)
     EXPECT_EQ(guest, 0);
 }
 
+TEST_F(UserCacheTest, AFileWrittenByAnEarlierBuildStillLoads) {
+    // Bytes as a build of last release wrote them: the scrambler's key belongs to the file format, so a
+    // new key would cost every returning player their account.
+    const char kFile[] =
+        "\x21\xE1\x64\xE0\x17\x05\xB6\x64\xEB\x16\x05\xAE\x6E\xAC\x5E\x01\xF4\x3B\xBE"
+        "\x48\x6B\xEF\x24\xA2\x54\x76\xE1\x35\xA2\x46\x78\xEF\x35\xCF\x0A\x34\xE1\x3B"
+        "\xAC\x46\x76\xE1\x35\xA2\x3F\x6A\xEF\x27\xD3\x48\x01\xF0\x27\xBE\x48\x6A\x9E"
+        "\x3B\xD5\x54\x76\xF3\x4A\xA2\x56\x76\xF3\x3B\xBA\x54\x07\xEF\x35\xFD\x0A\x29"
+        "\x9C\x62\xFD\x01\x28\x9C\x7A\xF7\x3B\x39\xA2\x74\xE6\x01\x78\xF9\x4C\xB9\x48"
+        "\x6A\xEF\x26\xA2\x57\x76\xF3\x3B\xAC\x46\x76\xE1\x35\xA2\x46\x1B\xAD\x79\xAC"
+        "\x48\x78\xE1\x3B\xAC\x46\x76\x98\x27\xD3\x48\x01\xF0\x27\xBE\x39\x76\x98\x2E"
+        "\xD3\x48\x68\xEF\x23\xA2\x50\x6A\x9E\x3B\xAC\x17\x34\xB0\x48\xFB\x17\x3F\xB1"
+        "\x48\xE9\x11\x3F\xB0\x63\xDB\x2D\x1E\x9C\x74\xEF\x07\x32\xA6\x35\xB4\x3F\x6A"
+        "\x9E\x6A";
+    writeBytes(std::string(kFile, sizeof kFile - 1));
+    CUser* my = user();
+    CUser* cache = user();
+    int guest = 5;
+    ASSERT_TRUE(usercache::load(path_, *my, *cache, guest));
+    EXPECT_EQ(my->uid, 7);
+    EXPECT_EQ(my->name, "Ann");
+    EXPECT_EQ(my->headId, 3);
+    EXPECT_EQ(my->m_vScore[0], 300);
+    EXPECT_EQ(my->maxLevel, 1);
+    EXPECT_EQ(my->arcadeLevel, 2);
+    EXPECT_EQ(my->arcadeScore, 40);
+    EXPECT_EQ(cache->worldSort[0], 9);
+    EXPECT_EQ(cache->arcadeSort, 4);
+    EXPECT_EQ(guest, 0);
+}
+
 TEST(CUserTest, ResetAndGuestCreation) {
     CUser* u = CUser::create();
     u->retain();

@@ -161,6 +161,8 @@ final class FacebookTests {
             FacebookConnectPlugin.nativeNotifyObserver(3, 0);
             check(logged("CSNSManager::OnNotify 注销成功"), "logout event");
             check(call("snsState").contains(" logined=0 "), "logged out: " + call("snsState"));
+            // A request would be in flight from the moment it was sent, whether or not it has arrived yet.
+            check(call("snsPending").equals("0"), "nothing was sent: " + call("snsPending"));
             Engine.step(2);
             check(server.requests().equals("[]"), "nothing reached the server: " + server.requests());
         }
