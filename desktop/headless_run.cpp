@@ -13,6 +13,8 @@
 #include "app/LaunchHandler.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/event_recorder.h"
+#include "desktop/replay_session.h"
+#include "desktop/state_hash.h"
 #include "desktop/scene_dump.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
@@ -84,7 +86,7 @@ bool writeScreenshot(const Options& options, Capture& capture, engine::Director*
 
 }  // namespace
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, const Replay* replay) {
     std::unique_ptr<EventRecorder> recorder;
     if (!options.eventsFile.empty()) {
         recorder.reset(new EventRecorder());
@@ -118,6 +120,12 @@ int runHeadless(const Options& options) {
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
     DesktopPlatform platform(options);
 
+    ReplayRecorder recording;
+    if (!options.recordFile.empty())
+        recording.start(options.seed.value_or(0), options.windowWidth, options.windowHeight);
+    std::unique_ptr<ReplayPlayer> player;
+    if (replay) player.reset(new ReplayPlayer(*replay));
+
     LaunchHandler handler;
     handler.onLaunched();
 
@@ -147,6 +155,7 @@ int runHeadless(const Options& options) {
             director->getEventDispatcher()->queueTouchEnded(touchId, point);
             ++touchId;
         }
+        if (player) player->queueNextStep();
         for (size_t i = 0; i < options.drags.size(); ++i) {
             const Drag& drag = options.drags[i];
             if (frame < drag.from || frame > drag.to) continue;
@@ -179,6 +188,8 @@ int runHeadless(const Options& options) {
     waitForTransfers();
 
     bool shotFailed = !options.screenshotFile.empty() && !writeScreenshot(options, capture, director);
+    if (options.stateHash) reportStateHash(director);
+    bool recordFailed = !options.recordFile.empty() && !finishRecording(recording, frame, options.recordFile);
 
     // Leaving, as a phone does when the player leaves: what the game saves then is saved now, also
     // when the screenshot could not be written.
@@ -193,7 +204,7 @@ int runHeadless(const Options& options) {
                      stats.drawCalls, stats.quads);
     }
     if (dump != stdout) std::fclose(dump);
-    return shotFailed ? 1 : 0;
+    return shotFailed || recordFailed ? 1 : 0;
 }
 
 }  // namespace runner

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "desktop/options.h"
+#include "desktop/replay_file.h"
 
 namespace runner {
 
 // Returns the process exit code.
-int runHeadless(const Options& options);
+// With a replay, its touches are fed at their steps (in a window, in place of the player's).
+int runHeadless(const Options& options, const Replay* replay = nullptr);
 
 }  // namespace runner

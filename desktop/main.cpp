@@ -2,18 +2,53 @@
 // directory's lock, sends the log to its file, and runs the game headless or in a window.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "desktop/app_boot.h"
+#include "desktop/bot.h"
 #include "desktop/data_dir.h"
 #include "desktop/headless_run.h"
 #include "desktop/hitbox_overlay.h"
 #include "desktop/log_output.h"
 #include "desktop/options.h"
+#include "desktop/replay_session.h"
 #include "desktop/window_run.h"
 #include "app/Settings.h"
 #include "engine/base/log.h"
 #include "engine/res/image.h"
+#include "engine/scene/director.h"
+#include "engine/sched/main_thread_queue.h"
+
+namespace {
+
+// --bot: every round on a scratch data directory unless one is given, so the player's bests stay theirs.
+int runBot(const runner::Options& options, const std::string& resources) {
+    std::string dir = options.dataDir;
+    std::string scratch;
+    if (dir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wallhoppers-bot-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "wallhoppers: cannot make a data directory for the bot\n");
+            return 1;
+        }
+        dir = scratch = pattern;
+    }
+    runner::BotOptions bot;
+    bot.firstSeed = options.seed.value_or(1);
+    bot.seeds = options.botSeeds;
+    std::vector<runner::BotRound> rounds = runner::playBotRounds(bot, resources, dir);
+    std::printf("%s\n", runner::botCsvHeader().c_str());
+    for (const auto& round : rounds) std::printf("%s\n", runner::botCsvLine(round).c_str());
+    std::fputs(runner::botSummary(rounds).c_str(), stderr);
+    if (!scratch.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     runner::Options options;
@@ -25,6 +60,14 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(runner::usageText().c_str(), stdout);
         return 0;
+    }
+    if (options.bot) {
+        std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
+        if (resources.empty()) {
+            std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
+            return 2;
+        }
+        return runBot(options, resources);
     }
     if (!options.headless) {
         const char* display = std::getenv("DISPLAY");
@@ -42,15 +85,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
         return 2;
     }
+    runner::Replay replay;
+    std::string replayDir;  // a replay's own data directory, removed at the end
+    if (!options.replayFile.empty()) {
+        if (!runner::loadReplay(options.replayFile, &replay, &error) ||
+            !runner::applyReplayOptions(replay, &options, &error)) {
+            std::fprintf(stderr, "wallhoppers: cannot replay %s: %s\n", options.replayFile.c_str(), error.c_str());
+            return 2;
+        }
+        if (options.dataDir.empty()) {
+            // The player's own store is neither read nor changed by a replay.
+            std::string pattern = (std::filesystem::temp_directory_path() / "wallhoppers-replay-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) {
+                std::fprintf(stderr, "wallhoppers: cannot make a data directory for the replay\n");
+                return 1;
+            }
+            replayDir = options.dataDir = pattern;
+        }
+    }
+    auto finish = [&](int code) {
+        // The run has saved and delivered what it waited for: later hand-overs are dropped, with a line.
+        engine::Director::getMainThreadQueue().close();
+        if (!replayDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(replayDir, ignored);
+        }
+        return code;
+    };
+    if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
     std::string dataDir, note;
     if (!runner::chooseDataDir(options.dataDir, &dataDir, &note, &error)) {
         std::fprintf(stderr, "wallhoppers: %s\n", error.c_str());
-        return 2;
+        return finish(2);
     }
     if (!options.screenshotFile.empty() && !runner::canWriteFile(options.screenshotFile, &error)) {
         std::fprintf(stderr, "wallhoppers: cannot write the screenshot %s: %s\n", options.screenshotFile.c_str(),
                      error.c_str());
-        return 2;
+        return finish(2);
     }
     // Window and headless runs alike: a frame too large to capture is refused before it is drawn
     // (the read-back alone would need gigabytes, and the picture could not be made anyway).
@@ -59,9 +130,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
                      options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
-        return 2;
+        return finish(2);
     }
-    if (!runner::bootEngine(resources, dataDir, options.seed)) return 1;
+    if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);
     if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
 
     // Before anything is read or the log file is touched: a second copy leaves both alone. The
@@ -72,10 +143,10 @@ int main(int argc, char** argv) {
         case runner::DataDirLock::Result::InUse:
             std::fprintf(stderr, "wallhoppers: the data directory %s is in use by another copy of the game\n",
                          dataDir.c_str());
-            return 1;
+            return finish(1);
         case runner::DataDirLock::Result::Failed:
             std::fprintf(stderr, "wallhoppers: cannot lock the data directory (%s)\n", error.c_str());
-            return 1;
+            return finish(1);
         case runner::DataDirLock::Result::Locked:
         case runner::DataDirLock::Result::ReadOnly:
             break;
@@ -85,6 +156,8 @@ int main(int argc, char** argv) {
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
 
     if (options.hitboxes) runner::enableHitboxes();
-    if (options.headless) return runner::runHeadless(options);
-    return runner::runWindowed(options);
+    if (!options.replayFile.empty()) runner::applyReplayStore(replay);
+    const runner::Replay* playing = options.replayFile.empty() ? nullptr : &replay;
+    if (options.headless) return finish(runner::runHeadless(options, playing));
+    return finish(runner::runWindowed(options, playing));
 }

@@ -113,11 +113,18 @@ std::string usageText() {
            "  --stats               print draw calls and quads per frame at the end\n"
            "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
-           "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --resources DIR       the asset folder (default: $WALLHOPPERS_RESOURCES, else the one built in)\n"
            "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
            "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
            "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
            "                        built-in ones)\n"
+           "  --record FILE         write a replay of this run (seed, frame size, settings, every touch)\n"
+           "  --replay FILE         play a replay back, headless or in the window, on a fresh data directory\n"
+           "                        unless --data-dir is given\n"
+           "  --state-hash          print one hash of the game state at the end of the run\n"
+           "  --bot                 play seeded rounds of every mode with the bot; CSV per round on standard\n"
+           "                        output (seeds from --seed, default 1), a summary per mode on standard error\n"
+           "  --bot-seeds N         how many seeds --bot plays (default 10)\n"
            "  --help                this text\n";
 }
 
@@ -143,6 +150,22 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->mute = true;
         } else if (arg == "--stats") {
             options->stats = true;
+        } else if (arg == "--bot") {
+            options->bot = true;
+        } else if (arg == "--bot-seeds") {
+            uint64_t n;
+            if (!value(&v)) return false;
+            if (!parseCount(v, &n) || n < 1 || n > 100000) {
+                *error = "--bot-seeds wants a whole number from 1, not '" + v + "'";
+                return false;
+            }
+            options->botSeeds = static_cast<int>(n);
+        } else if (arg == "--state-hash") {
+            options->stateHash = true;
+        } else if (arg == "--record") {
+            if (!value(&options->recordFile)) return false;
+        } else if (arg == "--replay") {
+            if (!value(&options->replayFile)) return false;
         } else if (arg == "--hitboxes") {
             options->hitboxes = true;
         } else if (arg == "--realtime") {
@@ -242,6 +265,20 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     if (!options->headless && (!options->taps.empty() || !options->drags.empty() || !options->dumpFrames.empty() ||
                                !options->dumpFile.empty() || !options->eventsFile.empty())) {
         *error = "--tap, --drag, --dump-scene, --dump-file and --events-file need --headless";
+        return false;
+    }
+    if (!options->recordFile.empty() && !options->replayFile.empty()) {
+        *error = "--record and --replay cannot be used together";
+        return false;
+    }
+    if (!options->replayFile.empty() && !options->taps.empty()) {
+        *error = "--tap cannot be added to a --replay";
+        return false;
+    }
+    // A dump asked for after the last step would silently never come.
+    if (options->frames && !options->dumpFrames.empty() && *options->dumpFrames.rbegin() > *options->frames) {
+        *error = "--dump-scene step " + std::to_string(*options->dumpFrames.rbegin()) +
+                 " comes after the last step (--frames " + std::to_string(*options->frames) + ")";
         return false;
     }
     return true;

@@ -45,6 +45,11 @@ struct Options {
     std::string leaderboardUrl;            // empty: the built-in leaderboard server base URLs
     bool realtime = false;                 // (headless) pace the steps at 60 per second, as the window does
     std::optional<std::string> reportUrl;  // the device report server's base URL, for this run
+    std::string recordFile;                // write a replay of this run
+    std::string replayFile;                // play a replay back
+    bool stateHash = false;                // print the end-of-run state hash
+    bool bot = false;                      // play seeded rounds with the bot and print CSV
+    int botSeeds = 10;
 };
 
 // Parses argv; on error returns false with a one-line message in *error.

@@ -4,6 +4,8 @@
 // background does.
 #include "desktop/window_run.h"
 
+#include "desktop/replay_session.h"
+
 #include <cstdio>
 
 #ifdef WALLHOPPERS_HAS_DESKTOP
@@ -17,6 +19,7 @@
 #include "app/LaunchHandler.h"
 #include "desktop/desktop_platform.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/platform/desktop/gl_readback.h"
 #include "engine/platform/desktop/gl_renderer.h"
 #include "engine/platform/desktop/sdl_audio_engine.h"
@@ -29,7 +32,7 @@ namespace runner {
 
 #ifndef WALLHOPPERS_HAS_DESKTOP
 
-int runWindowed(const Options&) {
+int runWindowed(const Options&, const Replay*) {
     std::fprintf(stderr, "wallhoppers: this build has no window (SDL2 was not found); run it with --headless\n");
     return 2;
 }
@@ -45,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-int runWindowed(const Options& options) {
+int runWindowed(const Options& options, const Replay* replay) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "wallhoppers: cannot open a window: %s\n", SDL_GetError());
         return 1;
@@ -62,6 +65,11 @@ int runWindowed(const Options& options) {
     DesktopPlatform platform(options);
 
     engine::Director* director = engine::Director::getInstance();
+    ReplayRecorder recording;
+    if (!options.recordFile.empty())
+        recording.start(options.seed.value_or(0), options.windowWidth, options.windowHeight);
+    std::unique_ptr<ReplayPlayer> player;
+    if (replay) player.reset(new ReplayPlayer(*replay));
     LaunchHandler handler;
     LaunchHandler::requestSurfaceAttributes();
     handler.onLaunched();
@@ -106,6 +114,8 @@ int runWindowed(const Options& options) {
         auto frameStart = Clock::now();
         view->pollEvents();
         if (view->windowShouldClose()) break;
+        // A replay plays alone: the player's touches are dropped (closing and F11 still work).
+        if (player) director->getEventDispatcher()->discardQueuedTouches();
 
         // A long stall (a dragged window, a debugger) is not caught up on.
         pending += std::min(std::chrono::duration<double>(frameStart - last).count(), 0.25);
@@ -114,6 +124,7 @@ int runWindowed(const Options& options) {
         while (pending >= kStep && taken < kMaxStepsPerFrame && (!options.frames || steps < *options.frames)) {
             // In the background the game does not advance, so those steps do not count for --frames.
             bool advances = director->isAnimating();
+            if (player) player->queueNextStep();
             director->mainLoop(static_cast<float>(kStep), false);
             pending -= kStep;
             ++taken;
@@ -145,6 +156,9 @@ int runWindowed(const Options& options) {
 
     // A report sent just before the window closed still gets its answer logged.
     waitForTransfers();
+    if (options.stateHash) reportStateHash(director);
+    if (!options.recordFile.empty() && !finishRecording(recording, steps, options.recordFile)) exitCode = 1;
+
     if (!background) handler.onEnterBackground();
 
     if (options.stats) {

@@ -2,6 +2,7 @@
 #include "engine/base/ref.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/base/log.h"
@@ -9,7 +10,15 @@
 
 namespace engine {
 
+namespace {
+std::atomic<uint64_t> createdObjects{0};
+}  // namespace
+
+Ref::Ref() { createdObjects.fetch_add(1, std::memory_order_relaxed); }
+
 Ref::~Ref() = default;
+
+uint64_t Ref::getCreatedCount() { return createdObjects.load(std::memory_order_relaxed); }
 
 void Ref::retain() {
     checkFrameLoopThread("REF: retain");
@@ -24,6 +33,15 @@ void Ref::release() {
         assert(!"release on a reference count of 0");
         return;
     }
+#ifndef NDEBUG
+    // The commonest over-release: a create()d object released by a caller that never retained it.
+    // The pool would release it again after the frame, so stop while the object is still intact.
+    if (refCount_ == 1 && AutoreleasePool::getInstance().contains(this)) {
+        log("REF: release of an object whose last reference the autorelease pool holds");
+        assert(!"release of an object only the autorelease pool owns");
+        return;
+    }
+#endif
     if (--refCount_ == 0) delete this;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -16,9 +17,12 @@ public:
     // Gives the caller's reference to the current pool; it is released when the pool drains.
     Ref* autorelease();
     unsigned getReferenceCount() const { return refCount_; }
+    // Objects constructed so far in the process, on any thread (the allocation checks tell apart the
+    // frames that make a node, an action or any other engine object).
+    static uint64_t getCreatedCount();
 
 protected:
-    Ref() = default;
+    Ref();
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 

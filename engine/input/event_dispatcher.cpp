@@ -17,6 +17,7 @@ EventDispatcher::~EventDispatcher() {
     releaseRemoved();
     releaseRemovedKeyboardListeners();
     for (Touch* touch : touches_) touch->release();
+    if (spareTouch_) spareTouch_->release();
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node) {
@@ -164,8 +165,16 @@ void EventDispatcher::dispatchQueuedTouches() {
         if (queue_.empty()) return;
         delivering_.swap(queue_);
     }
-    for (const QueuedTouch& touch : delivering_) dispatchTouch(touch.phase, touch.id, touch.location);
+    for (const QueuedTouch& touch : delivering_) {
+        if (deliveryObserver_) deliveryObserver_(touch.phase, touch.id, touch.location);
+        dispatchTouch(touch.phase, touch.id, touch.location);
+    }
     delivering_.clear();
+}
+
+void EventDispatcher::discardQueuedTouches() {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.clear();
 }
 
 // --- delivery -------------------------------------------------------------------------------
@@ -181,7 +190,8 @@ Touch* EventDispatcher::touchFor(Event::TouchPhase phase, int id, const Vec2& lo
         return touch;
     }
     if (phase != Event::TouchPhase::BEGAN) return nullptr;  // never began (or began while we dropped it)
-    auto* touch = new Touch();
+    Touch* touch = spareTouch_ ? spareTouch_ : new Touch();
+    spareTouch_ = nullptr;
     touch->begin(id, location);
     touches_.push_back(touch);
     return touch;
@@ -300,7 +310,12 @@ void EventDispatcher::dispatchTouch(Event::TouchPhase phase, int id, const Vec2&
         auto it = std::find(touches_.begin(), touches_.end(), touch);
         if (it != touches_.end()) {
             touches_.erase(it);
-            touch->release();
+            // Held only by the list and this delivery: nobody can see it change, so it is kept for reuse.
+            if (!spareTouch_ && touch->getReferenceCount() == 2) {
+                spareTouch_ = touch;
+            } else {
+                touch->release();
+            }
         }
     }
     touch->release();

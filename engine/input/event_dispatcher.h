@@ -50,6 +50,12 @@ public:
     void queueTouchCancelled(int id, const Vec2& location);
     // Called by the Director at the start of a frame.
     void dispatchQueuedTouches();
+    // Drops every touch queued so far (a replay in a window ignores the player's own input).
+    void discardQueuedTouches();
+    // Sees every queued touch just before it is delivered (replays record what each step received).
+    // Called on the frame-loop thread; an empty function removes it.
+    using DeliveryObserver = std::function<void(Event::TouchPhase phase, int id, const Vec2& location)>;
+    void setDeliveryObserver(DeliveryObserver observer) { deliveryObserver_ = std::move(observer); }
 
     // Immediate delivery (the queue uses it).
     void dispatchTouch(Event::TouchPhase phase, int id, const Vec2& location);
@@ -93,7 +99,9 @@ private:
     bool enabled_ = true;
 
     std::vector<Touch*> touches_;  // active touches, retained
+    Touch* spareTouch_ = nullptr;  // an ended touch no handler kept, reused by the next one (no allocation per tap)
 
+    DeliveryObserver deliveryObserver_;
     struct KeyEntry {
         EventListenerKeyboard* listener;
         Node* node;

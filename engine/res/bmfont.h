@@ -68,6 +68,10 @@ public:
     // lines * lineHeight high; empty text gives a 0 x 0 box. outSize (optional) receives the box.
     std::vector<GlyphQuad> layoutText(const std::string& utf8, TextHAlignment align, float maxLineWidth,
                                       Size* outSize) const;
+    // The same into out; a single unwrapped line (a score, a counter) reuses out's storage and
+    // allocates nothing once out has grown to the text's length.
+    void layoutTextInto(const std::string& utf8, TextHAlignment align, float maxLineWidth, std::vector<GlyphQuad>& out,
+                        Size* outSize) const;
 
 private:
     bool parse(const std::string& text, const std::string& fntPath);

@@ -6,11 +6,10 @@
 namespace engine {
 namespace {
 
-// Decodes UTF-8; invalid sequences yield nothing (skipped like unknown characters).
-std::vector<uint32_t> decodeUtf8(const std::string& text) {
-    std::vector<uint32_t> out;
-    out.reserve(text.size());
-    size_t i = 0, n = text.size();
+// Reads the next valid code point from text at i (advancing i); false at the end. Invalid sequences
+// yield nothing (skipped like unknown characters).
+bool nextCodepoint(const std::string& text, size_t& i, uint32_t& out) {
+    size_t n = text.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -35,8 +34,17 @@ std::vector<uint32_t> decodeUtf8(const std::string& text) {
         i += size_t(extra) + 1;
         static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
         if (code < kMin[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) continue;
-        out.push_back(code);
+        out = code;
+        return true;
     }
+    return false;
+}
+
+std::vector<uint32_t> decodeUtf8(const std::string& text) {
+    std::vector<uint32_t> out;
+    out.reserve(text.size());
+    size_t i = 0;
+    for (uint32_t code; nextCodepoint(text, i, code);) out.push_back(code);
     return out;
 }
 
@@ -165,6 +173,38 @@ std::vector<GlyphQuad> BMFontConfiguration::layoutText(const std::string& utf8, 
     }
     if (outSize) *outSize = Size(boxWidth, boxHeight);
     return quads;
+}
+
+void BMFontConfiguration::layoutTextInto(const std::string& utf8, TextHAlignment align, float maxLineWidth,
+                                         std::vector<GlyphQuad>& out, Size* outSize) const {
+    if (maxLineWidth > 0 || utf8.find('\n') != std::string::npos) {
+        out = layoutText(utf8, align, maxLineWidth, outSize);
+        return;
+    }
+    // One line in a box as wide as itself: every alignment starts at 0, and the quads go straight
+    // into out, whose capacity is kept from one text to the next.
+    out.clear();
+    if (utf8.empty()) {
+        if (outSize) *outSize = Size();
+        return;
+    }
+    out.reserve(std::max<size_t>(utf8.size(), 16));
+    float top = float(lineHeight);
+    LineMeasure m(*this);
+    size_t i = 0;
+    for (uint32_t code; nextCodepoint(utf8, i, code);) {
+        const Glyph* g = glyph(code);
+        if (!g) continue;
+        float pen = m.add(*g);
+        if (g->width <= 0 || g->height <= 0) continue;
+        GlyphQuad quad;
+        quad.codepoint = uint32_t(g->id);
+        quad.source = Rect(float(g->x), float(g->y), float(g->width), float(g->height));
+        quad.dest = Rect(pen + float(g->xoffset), top - float(g->yoffset) - float(g->height), float(g->width),
+                         float(g->height));
+        out.push_back(quad);
+    }
+    if (outSize) *outSize = Size(m.width(), top);
 }
 
 std::vector<GlyphQuad> layoutText(const BMFontConfiguration* font, const std::string& utf8, TextHAlignment align,

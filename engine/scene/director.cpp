@@ -210,10 +210,14 @@ void Director::setNextScene() {
 void Director::mainLoop(float dt) { mainLoop(dt, true); }
 
 void Director::mainLoop(float dt, bool draw) {
-    // Actions started from here to the action step wait for the next frame.
-    if (animating_) actionManager_->holdNewActions();
+    // Actions started from here to the action step wait for the next frame, also when a posted
+    // function resumes a stopped loop; when one stops it, the hold ends with this short frame.
+    actionManager_->holdNewActions();
     getMainThreadQueue().drain();
-    if (!animating_) return;
+    if (!animating_) {
+        actionManager_->endHold();
+        return;
+    }
     ++totalFrames_;
     deltaTime_ = dt;
     totalTime_ += dt;

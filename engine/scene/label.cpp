@@ -58,7 +58,11 @@ void Label::setMaxLineWidth(float width) {
 
 void Label::relayout() {
     Size size;
-    glyphs_ = layoutText(font_.get(), text_, align_, maxLineWidth_, &size);
+    if (font_) {
+        font_->layoutTextInto(text_, align_, maxLineWidth_, glyphs_, &size);
+    } else {
+        glyphs_.clear();
+    }
     setContentSize(size);
 }
 

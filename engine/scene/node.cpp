@@ -172,6 +172,7 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    checkFrameLoopThread("NODE: removeAllChildren");
     while (!children_.empty()) {
         // From the back so that the erase is cheap; exits may remove siblings too.
         detachChild(children_.back(), cleanup);
@@ -224,6 +225,7 @@ void Node::setGlobalZOrder(float z) {
 }
 
 void Node::setLocalZOrder(int z) {
+    checkFrameLoopThread("NODE: setLocalZOrder");
     // Re-setting the same z must not move the node behind its equals.
     if (z == localZOrder_) return;
     if (!parent_) {

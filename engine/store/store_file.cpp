@@ -1,15 +1,16 @@
 // Opening, checking and writing the store's SQLite file. Keys and values are always bound as
-// parameters. Only a file SQLite itself calls damaged is moved aside; any other failure leaves the
-// file untouched so nothing readable is ever overwritten.
+// parameters. Only a file found damaged is replaced (its readable rows kept, the file itself moved
+// aside); any other failure leaves the file untouched so nothing readable is ever overwritten.
 #include "engine/store/store_file.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/store/store_repair.h"
 
 namespace engine {
 namespace store_file {
@@ -17,15 +18,7 @@ namespace {
 
 enum class Outcome { Ok, Damaged, Failed };
 
-Outcome classify(int rc) {
-    int primary = rc & 0xff;
-    return (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) ? Outcome::Damaged : Outcome::Failed;
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
+Outcome classify(int rc) { return isDamageCode(rc) ? Outcome::Damaged : Outcome::Failed; }
 
 // SQLite's integrity report may span lines; a log entry must not.
 std::string oneLine(std::string text) {
@@ -37,31 +30,6 @@ std::string oneLine(std::string text) {
 
 // Runs one statement that takes no parameters, discarding any rows it returns.
 int run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
-// Reads the file without writing to it first: a damaged file must be found before any write.
-Outcome check(sqlite3* db, std::string& why) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        why = sqlite3_errmsg(db);
-        return classify(rc);
-    }
-    rc = sqlite3_step(stmt);
-    Outcome outcome = Outcome::Ok;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
-        if (verdict != "ok") {
-            why = verdict;
-            outcome = Outcome::Damaged;
-        }
-    } else {
-        why = sqlite3_errmsg(db);
-        outcome = classify(rc);
-    }
-    sqlite3_finalize(stmt);
-    return outcome;
-}
 
 Outcome tableExists(sqlite3* db, bool& exists, std::string& why) {
     sqlite3_stmt* stmt = nullptr;
@@ -99,18 +67,31 @@ Outcome readRows(sqlite3* db, Rows& rows, std::string& why) {
     return Outcome::Ok;
 }
 
-Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, std::string& why) {
+// On Damaged, salvaged holds the rows that could still be read.
+Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvaged, std::string& why) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        return classify(rc);
+        // Opening names no file content yet: a failure here is the path's, never damage.
+        return Outcome::Failed;
     }
     sqlite3_busy_timeout(db, 2000);
 
-    Outcome outcome = check(db, why);
-    // Rows are read before anything is written, so a file we cannot use is left as it was.
+    // The whole file is checked and read before anything is written, so damage is found first.
+    bool reindexed = false;
+    Health health = checkWholeFile(db, why, &reindexed);
+    Outcome outcome =
+        health == Health::Sound ? Outcome::Ok : (health == Health::Damaged ? Outcome::Damaged : Outcome::Failed);
+    if (reindexed)
+        log("STORE: %s had damaged indexes (%s); rebuilt them, every row kept", path.c_str(), oneLine(why).c_str());
+    // A header that allows reading only (a write version this SQLite does not know) on a file we may
+    // write: without this the store would stay in memory on every launch.
+    if (outcome == Outcome::Ok && sqlite3_db_readonly(db, "main") == 1 && ::access(path.c_str(), W_OK) == 0) {
+        why = "its format allows reading only";
+        outcome = Outcome::Damaged;
+    }
     bool hasTable = false;
     if (outcome == Outcome::Ok) outcome = tableExists(db, hasTable, why);
     if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
@@ -128,6 +109,7 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, std::string&
     }
     if (outcome != Outcome::Ok) {
         rows.clear();
+        if (outcome == Outcome::Damaged) salvageRows(db, salvaged);
         sqlite3_close(db);
         return outcome;
     }
@@ -135,45 +117,27 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, std::string&
     return Outcome::Ok;
 }
 
-// The first free "<path>.corrupt", "<path>.1.corrupt", ... with no sidecar files either.
-std::string asideName(const std::string& path) {
-    for (int n = 0;; ++n) {
-        std::string name = n == 0 ? path + ".corrupt" : path + "." + std::to_string(n) + ".corrupt";
-        if (!exists(name) && !exists(name + "-wal") && !exists(name + "-journal")) return name;
-    }
-}
-
-// Moves the file and any journal together. SQLite usually drops a log it cannot use when the
-// connection closes, but one left behind (another process still had it open) would otherwise be
-// replayed into the fresh file.
-bool moveAside(const std::string& path, std::string& target) {
-    target = asideName(path);
-    if (std::rename(path.c_str(), target.c_str()) != 0) return false;
-    for (const char* suffix : {"-wal", "-journal"}) {
-        std::string from = path + suffix;
-        if (exists(from)) std::rename(from.c_str(), (target + suffix).c_str());
-    }
-    std::remove((path + "-shm").c_str());
-    return true;
-}
-
 }  // namespace
 
 sqlite3* open(const std::string& path, Rows& rows) {
     rows.clear();
+    finishReplacement(path);
     sqlite3* db = nullptr;
     std::string why;
-    Outcome outcome = tryOpen(path, &db, rows, why);
+    Rows salvaged;
+    Outcome outcome = tryOpen(path, &db, rows, salvaged, why);
     why = oneLine(why);
     if (outcome == Outcome::Damaged) {
-        std::string target;
-        if (!moveAside(path, target)) {
-            log("STORE: %s is damaged (%s) and could not be moved aside; settings kept in memory only", path.c_str(),
-                why.c_str());
+        // The readable rows go into the new file before the old one is moved aside.
+        std::string target, failure;
+        if (!replaceFile(path, salvaged, target, failure)) {
+            log("STORE: %s is damaged (%s) and could not be replaced (%s); settings kept in memory only", path.c_str(),
+                why.c_str(), failure.c_str());
             return nullptr;
         }
-        log("STORE: %s is damaged (%s), renamed to %s", path.c_str(), why.c_str(), target.c_str());
-        outcome = tryOpen(path, &db, rows, why);
+        log("STORE: %s is damaged (%s); %zu readable rows copied to a new file, the old one renamed to %s",
+            path.c_str(), why.c_str(), salvaged.size(), target.c_str());
+        outcome = tryOpen(path, &db, rows, salvaged, why);
         why = oneLine(why);
     }
     if (outcome != Outcome::Ok) {
@@ -181,6 +145,19 @@ sqlite3* open(const std::string& path, Rows& rows) {
         return nullptr;
     }
     return db;
+}
+
+sqlite3* rewrite(const std::string& path, sqlite3* db, const Rows& rows) {
+    close(db);
+    std::string target, why;
+    if (!replaceFile(path, rows, target, why)) {
+        log("STORE: cannot rewrite %s (%s); settings kept in memory only", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    log("STORE: %s rewritten from the %zu values in memory, the damaged file renamed to %s", path.c_str(), rows.size(),
+        target.c_str());
+    Rows reread;
+    return open(path, reread);
 }
 
 // A store this process cannot write (a read-only directory or file) is still read: the values are
@@ -217,7 +194,7 @@ sqlite3* openReadOnly(const std::string& path, Rows& rows) {
     return nullptr;
 }
 
-bool commit(sqlite3* db, const Changes& changes, std::string& error) {
+bool commit(sqlite3* db, const Changes& changes, std::string& error, bool* damaged) {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool ok = run(db, "BEGIN IMMEDIATE") == SQLITE_OK &&
@@ -237,7 +214,11 @@ bool commit(sqlite3* db, const Changes& changes, std::string& error) {
         ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
     }
     if (ok) ok = run(db, "COMMIT") == SQLITE_OK;
-    if (!ok) error = sqlite3_errmsg(db);
+    if (!ok) {
+        error = sqlite3_errmsg(db);
+        int primary = sqlite3_errcode(db) & 0xff;
+        if (damaged) *damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    }
     sqlite3_finalize(upsert);
     sqlite3_finalize(erase);
     if (!ok && !sqlite3_get_autocommit(db)) run(db, "ROLLBACK");

@@ -141,7 +141,16 @@ bool UserDefault::commitPending() {
         return false;
     }
     std::string error;
-    if (!store_file::commit(db_, pending_, error)) {
+    bool damaged = false;
+    if (!store_file::commit(db_, pending_, error, &damaged)) {
+        if (damaged) {
+            // Memory holds every value: a new file written from it loses nothing that was set.
+            log("STORE: write to %s met damage (%s); writing the store anew from memory", path_.c_str(), error.c_str());
+            db_ = store_file::rewrite(path_, db_, values_);
+            pending_.clear();
+            failing_ = false;
+            return db_ != nullptr;
+        }
         if (!failing_) {
             log("STORE: write to %s failed (%s); changes kept in memory and retried", path_.c_str(), error.c_str());
         }

@@ -13,9 +13,9 @@ namespace engine {
 
 class UserDefault {
 public:
-    // Opens the store file on first use. A damaged file is moved aside and the store starts empty;
-    // a file that cannot be opened at all leaves the store working in memory only; one that cannot
-    // be written (a read-only directory) is read, and changes stay in memory.
+    // Opens the store file on first use. A damaged file is moved aside and the store starts with the
+    // rows that could still be read; a file that cannot be opened at all leaves the store working in
+    // memory only; one that cannot be written (a read-only directory) is read, and changes stay in memory.
     static UserDefault* getInstance();
 
     // The file used by the next open ("UserDefault.sqlite" in FileUtils' writable directory by

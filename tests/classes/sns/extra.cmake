@@ -10,3 +10,10 @@ if(TARGET wallhoppers)
   target_compile_definitions(sns_tests PRIVATE WALLHOPPERS_EXE="$<TARGET_FILE:wallhoppers>")
   add_dependencies(sns_tests wallhoppers)
 endif()
+
+# The cache's crash test spawns this child and kills it at random moments.
+add_executable(cache_kill_child ${SNS_TEST_DIR}/cache_kill_child.cpp)
+target_link_libraries(cache_kill_child PRIVATE wh_game wallhoppers_warnings)
+add_dependencies(sns_tests cache_kill_child)
+set_property(SOURCE ${SNS_TEST_DIR}/cache_kill_test.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS WH_CACHE_KILL_CHILD="$<TARGET_FILE:cache_kill_child>")

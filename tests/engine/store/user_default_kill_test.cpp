@@ -1,6 +1,7 @@
 // Crash safety of UserDefault: a child keeps flushing an increasing counter and is killed with
 // SIGKILL at random moments; after every kill the store must open cleanly and hold at least the
-// last value the child reported as flushed.
+// last value the child reported as flushed. WH_STORE_KILLS sets the number of kills (240 by
+// default; scripts/store_kill_run asks for 1,000).
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -96,9 +99,10 @@ TEST(UserDefaultKillTest, ASigkilledWriterNeverLosesAFlushedValueOrBreaksTheFile
     } cleanup{pattern, sink};
 
     std::mt19937 random(20240611);
-    const int kRounds = 240;
+    const char* asked = std::getenv("WH_STORE_KILLS");
+    const int kRounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 240;
     long highest = 0;  // the value found after the previous kill
-    int roundsWithProgress = 0;
+    int roundsWithProgress = 0, damaged = 0, lost = 0;
     for (int round = 0; round < kRounds; ++round) {
         Child child = spawnChild(storePath);
         ASSERT_GT(child.pid, 0) << "cannot start " << WH_STORE_KILL_CHILD;
@@ -125,16 +129,27 @@ TEST(UserDefaultKillTest, ASigkilledWriterNeverLosesAFlushedValueOrBreaksTheFile
         engine::UserDefault::reset();
         engine::UserDefault::setStorePath(storePath);
         auto* store = engine::UserDefault::getInstance();
-        ASSERT_TRUE(store->isPersistent()) << "round " << round;
         long stored = std::atol(store->getStringForKey("counter", "0").c_str());
+        bool persistent = store->isPersistent();
         engine::UserDefault::reset();
 
-        ASSERT_GE(stored, reported) << "round " << round << ": a flushed value was lost";
-        ASSERT_GE(stored, highest) << "round " << round << ": the counter went back";
+        // Counted rather than stopped at, so a long run reports how often each fault happened.
+        if (!persistent || !storeLogs.empty()) {
+            ++damaged;
+            ADD_FAILURE() << "round " << round << ": " << (storeLogs.empty() ? "not persistent" : storeLogs.front());
+            storeLogs.clear();
+        }
+        if (stored < reported || stored < highest) {
+            ++lost;
+            ADD_FAILURE() << "round " << round << ": stored " << stored << ", reported " << reported << ", before "
+                          << highest;
+        }
         if (stored > highest) ++roundsWithProgress;
-        highest = stored;
-        ASSERT_TRUE(storeLogs.empty()) << storeLogs.front();
+        highest = std::max(highest, stored);
+        if (damaged + lost > 10) break;
     }
+    std::printf("kills: %d, damaged or refused stores: %d, lost values: %d, kills after progress: %d\n", kRounds,
+                damaged, lost, roundsWithProgress);
     // Guards against a run where the child never got to write, which would prove nothing.
     EXPECT_GT(roundsWithProgress, kRounds / 2);
 }

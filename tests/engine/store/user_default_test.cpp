@@ -215,9 +215,10 @@ std::string healthyStoreBytes(const fs::path& scratch) {
     return readFile(scratch);
 }
 
-TEST_F(UserDefaultTest, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty) {
+TEST_F(UserDefaultTest, DamagedFilesAreMovedAsideKeepingOnlyRowsReadIntact) {
     std::string healthy = healthyStoreBytes(dir_ / "scratch.sqlite");
     ASSERT_GT(healthy.size(), 16384u);
+    auto original = rawRows(dir_ / "scratch.sqlite");
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"garbage", std::string(5000, '\x5a') + "not a database at all"},
         {"short garbage", "hello"},
@@ -232,7 +233,13 @@ TEST_F(UserDefaultTest, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty) {
         writeFile(path_, bytes);
 
         auto* store = UserDefault::getInstance();
-        EXPECT_EQ(store->getStringForKey("key1", "empty"), "empty");
+        // Whatever was salvaged is a row of the original, unchanged.
+        for (auto& [key, value] : original) {
+            std::string seen = store->getStringForKey(key.c_str(), "<missing>");
+            if (seen != "<missing>") {
+                EXPECT_EQ(seen, value) << key;
+            }
+        }
         ASSERT_EQ(storeLogs().size(), 1u);
         std::string expectedTail = "renamed to " + path_.string() + ".corrupt";
         EXPECT_EQ(storeLogs()[0].rfind("STORE: " + path_.string(), 0), 0u) << storeLogs()[0];
@@ -302,21 +309,18 @@ TEST_F(UserDefaultTest, AZeroLengthFileIsAnEmptyStoreNotADamagedOne) {
     EXPECT_EQ(reopen()->getStringForKey("x"), "1");
 }
 
-TEST_F(UserDefaultTest, AReadableDatabaseOfAnotherShapeIsLeftUntouched) {
-    rawExec(path_, "CREATE TABLE kv(name TEXT, data BLOB); INSERT INTO kv VALUES('precious', 'data');");
-    std::string before = readFile(path_);
+TEST_F(UserDefaultTest, ADatabaseWithoutTheKvTableGainsOneAndKeepsItsOwnTables) {
+    rawExec(path_, "CREATE TABLE notes(name TEXT); INSERT INTO notes VALUES('precious');");
 
     auto* store = UserDefault::getInstance();
-    EXPECT_FALSE(store->isPersistent());
+    EXPECT_TRUE(store->isPersistent());
     store->setStringForKey("k", "v");
-    EXPECT_EQ(store->getStringForKey("k"), "v");
-    store->flush();
     UserDefault::reset();
 
-    EXPECT_EQ(readFile(path_), before);
+    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"k", "v"}}));
+    rawExec(path_, "DELETE FROM notes WHERE name = 'precious'");  // fails the test if the table went
     EXPECT_FALSE(fs::exists(path_.string() + ".corrupt"));
-    ASSERT_EQ(storeLogs().size(), 1u);
-    EXPECT_NE(storeLogs()[0].find("cannot open"), std::string::npos);
+    EXPECT_TRUE(storeLogs().empty());
 }
 
 TEST_F(UserDefaultTest, AnUnusablePathLeavesAWorkingMemoryStore) {

@@ -1,0 +1,324 @@
+// The bot's policy: every step it looks at the bird, the walls and the objects on screen, predicts
+// the bird's flight for the next 1.1 s under "tap now" and "tap in k steps", and taps when tapping
+// now is the plan that stays farthest from the bees and wall pieces ahead while keeping the bird in
+// the lower middle of the screen. Velocities come from the bird's last two positions, as a player
+// judges them; nothing is read from the round's internals but to report the result.
+#include "desktop/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "desktop/app_boot.h"
+#include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/render/null_renderer.h"
+#include "engine/res/file_utils.h"
+#include "engine/scene/director.h"
+#include "engine/scene/clipping_node.h"
+#include "engine/scene/glview.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
+#include "game/HelloWorld.h"
+#include "obstacles/BlockA.h"
+#include "obstacles/BlockF.h"
+#include "store/ConfigureReader.h"
+
+namespace runner {
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kGravity = 2600;  // what the bird's falls show
+constexpr float kJump = 850;
+constexpr int kHorizon = 66;  // about one crossing of the shaft
+
+// A deadly shape as drawn: a disc (a bee's reach) or an edge (a spike's or a vine's), which kills
+// within `reach` of the bird's deadly point.
+struct Hazard {
+    engine::Vec2 from, to;  // world; from == to for a disc
+    float reach;
+    const char* kind;
+
+    float distance(const engine::Vec2& p) const {
+        engine::Vec2 d = to - from;
+        float length2 = d.x * d.x + d.y * d.y;
+        float t = length2 > 0 ? std::clamp(((p.x - from.x) * d.x + (p.y - from.y) * d.y) / length2, 0.0f, 1.0f) : 0;
+        return p.distance(from + d * t) - reach;
+    }
+};
+
+constexpr float kMargin = 10;             // the bot's own caution
+const engine::Vec2 kDeadlyOffset(0, 48);  // the bird's deadly point, above its position
+
+struct View {
+    engine::Vec2 bird;
+    engine::Vec2 velocity;
+    float bottom = 0, top = 0;    // world y of the screen's edges
+    float scroll = 0;             // how fast the screen's bottom rises, points/s
+    float left = 0, right = 0;    // where the bird turns at the walls
+    std::vector<Hazard> hazards;  // on screen or just above it, and seen
+    std::vector<Hazard> unseen;   // on screen but in the dark: only for telling what ended a round
+};
+
+// lit: in the dark mode, the part of the world the light shows (world coordinates); null elsewhere.
+void collect(engine::Node* container, float bottom, float top, const engine::Rect* lit, std::vector<Hazard>& out,
+             std::vector<Hazard>& unseen) {
+    if (!container) return;
+    for (engine::Node* child : container->getChildren()) {
+        engine::Vec2 at = child->getPosition() + container->getPosition();
+        if (at.y < bottom - 100 || at.y > top + 100) continue;  // what the screen shows, and a little above
+        std::vector<Hazard>& into = lit && !lit->containsPoint(at) ? unseen : out;
+        if (dynamic_cast<BlockA*>(child)) {
+            into.push_back({at, at, BlockA::kDeadlyReach + kMargin, "bee"});
+        } else if (auto* piece = dynamic_cast<BlockF*>(child)) {
+            BlockF::Segment edges[4];
+            int count = piece->deadlyOutline(edges);
+            // A vine reaches out when the bird comes near: its edges count where they would reach too.
+            float out_x = piece->getScaleX() < 0 ? BlockF::kReach : -BlockF::kReach;
+            for (int i = 0; i < count; ++i) {
+                into.push_back({edges[i].from, edges[i].to, 40 + kMargin, piece->isVine ? "vine" : "spike"});
+                if (piece->isVine) {
+                    engine::Vec2 shift(out_x, 0);
+                    into.push_back({edges[i].from + shift, edges[i].to + shift, 40 + kMargin, "vine"});
+                }
+            }
+        }
+    }
+}
+
+// The steady climb the bot wants when nothing is in the way: keep rising, and stay in the lower
+// half of the screen so what comes is in view.
+bool wanted(const View& view, const engine::Vec2& p, const engine::Vec2& v) {
+    float soon = p.y + v.y * 0.25f - 0.5f * kGravity * 0.0625f;
+    return soon - view.bottom < (view.top - view.bottom) * 0.45f || v.y < -150;
+}
+
+// Steps until the predicted flight meets a hazard (kHorizon when it meets none): a tap now when
+// tapNow, else no tap for `hold` steps; after that the steady climb. The screen is taken to scroll
+// as it does now.
+int stepsToHit(const View& view, bool tapNow, int hold, bool bottomKills) {
+    engine::Vec2 p = view.bird, v = view.velocity;
+    float bottom = view.bottom;
+    for (int t = 0; t < kHorizon; ++t) {
+        bool tap = t == 0 ? tapNow : (t >= hold && wanted(view, p, v));
+        if (tap) v.y = kJump;
+        v.y -= kGravity * kStep;
+        p += v * kStep;
+        bottom += view.scroll * kStep;
+        if (p.x <= view.left || p.x >= view.right) v.x = -v.x;
+        for (const Hazard& h : view.hazards)
+            if (h.distance(p + kDeadlyOffset) < 0) return t;
+        if (bottomKills && p.y < bottom + 60) return t;
+    }
+    return kHorizon;
+}
+
+// Taps when a tap now keeps the bird clear longest of all the ways of waiting; on a tie, when the
+// steady climb wants one.
+bool shouldTap(const View& view, int mode) {
+    bool bottomKills = mode != 1;  // the classic mode's chaser waits two screens down instead
+    int now = stepsToHit(view, true, 0, bottomKills);
+    int waiting = 0;
+    for (int hold : {1, 4, 8, 12, 16, 20, 26, 32, 40}) {
+        waiting = std::max(waiting, stepsToHit(view, false, hold, bottomKills));
+        if (waiting == kHorizon) break;
+    }
+    return now > waiting || (now == waiting && wanted(view, view.bird, view.velocity));
+}
+
+// One finger, as a player taps.
+void tapCentre() {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Vec2 centre = director->getVisibleOrigin() +
+                          engine::Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2);
+    director->getEventDispatcher()->queueTouchBegan(0, centre);
+    director->getEventDispatcher()->queueTouchEnded(0, centre);
+}
+
+// What ended the round, judged from the step before the end.
+const char* causeOf(const View& before, bool chaserClose, int mode) {
+    if (mode != 1 && before.bird.y - before.bottom < 130) return "fall";
+    if (chaserClose) return "chaser";
+    const Hazard* nearest = nullptr;
+    float best = 1e9f;
+    for (const auto* list : {&before.hazards, &before.unseen}) {
+        for (const Hazard& h : *list) {
+            float d = h.distance(before.bird + kDeadlyOffset);
+            if (d < best) {
+                best = d;
+                nearest = &h;
+            }
+        }
+    }
+    return nearest && best < 40 ? nearest->kind : "other";
+}
+
+}  // namespace
+
+struct BotSession::State {
+    engine::render::NullRenderer renderer;
+    engine::Vec2 previous;
+    View seen, last;
+    bool chaserClose = false;
+};
+
+BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode)
+    : state_(new State()), mode_(mode) {
+    for (View* view : {&state_->seen, &state_->last}) {
+        view->hazards.reserve(1024);
+        view->unseen.reserve(1024);
+    }
+    engine::Director::reset();
+    engine::FileUtils::reset();
+    bootEngine(resourcesDir, dataDir, seed);
+    auto* files = engine::FileUtils::getInstance();
+    for (const char* path : {"res", "fonts", "music", "roles"}) files->addSearchPath(path);
+    auto* director = engine::Director::getInstance();
+    engine::GLView* view = engine::GLView::createWithRect("bot", engine::Rect(0, 0, 600, 900));
+    director->setOpenGLView(view);
+    view->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::NO_BORDER);
+    director->setRenderer(&state_->renderer);
+    ConfigureReader* config = ConfigureReader::getInstance();
+    config->reload();
+    config->gameMode = mode;
+    config->propAOn = config->propBOn = config->propCOn = false;
+    engine::Scene* scene = HelloWorld::createScene();
+    director->runWithScene(scene);
+    game_ = static_cast<HelloWorld*>(scene->getChildByName("Hello"));
+}
+
+BotSession::~BotSession() {
+    engine::Director::getInstance()->setRenderer(nullptr);
+    engine::Director::reset();
+    delete state_;
+}
+
+bool BotSession::start() {
+    for (int i = 0; i < 600 && !game_->isStarted; ++i) {
+        if (i >= 90 && i % 30 == 0 && (mode_ == 1 || game_->isReady)) tapCentre();
+        engine::Director::getInstance()->mainLoop(kStep);
+    }
+    state_->previous = game_->getBirdPos();
+    engine::Director* director = engine::Director::getInstance();
+    state_->last.bottom = director->getVisibleOrigin().y - game_->getPositionY();
+    return game_->isStarted;
+}
+
+bool BotSession::decide() {
+    engine::Director* director = engine::Director::getInstance();
+    View& seen = state_->seen;
+    seen.hazards.clear();  // keeps its capacity: a step of play allocates nothing of its own
+    seen.bird = game_->getBirdPos();
+    seen.velocity = (seen.bird - state_->previous) / kStep;
+    state_->previous = seen.bird;
+    engine::Vec2 origin = director->getVisibleOrigin();
+    engine::Size size = director->getVisibleSize();
+    seen.bottom = origin.y - game_->getPositionY();
+    seen.scroll = (seen.bottom - state_->last.bottom) / kStep;
+    seen.top = seen.bottom + size.height;
+    seen.left = origin.x + 50;
+    seen.right = origin.x + size.width - 50;
+    // In the dark the player sees what the cone of light in front of the bird shows (its box, a
+    // little generous), and nothing else.
+    engine::Rect lit;
+    bool dark = game_->shadeClip && game_->shadeClip->getStencil();
+    if (dark) {
+        lit = game_->shadeClip->getStencil()->getBoundingBox();
+        lit.origin.y -= game_->getPositionY();
+    }
+    const engine::Rect* shown = dark ? &lit : nullptr;
+    seen.unseen.clear();
+    for (engine::Node* lane : {game_->leftWallLayer, game_->rightWallLayer, game_->middleLayer})
+        collect(lane, seen.bottom, seen.top, shown, seen.hazards, seen.unseen);
+    engine::Node* chaser = game_->getChildByTag(123);
+    state_->chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
+    bool tap = shouldTap(seen, mode_);
+    std::swap(state_->last, state_->seen);
+    return tap;
+}
+
+void BotSession::advance(bool tap) {
+    if (tap) tapCentre();
+    engine::Director::getInstance()->mainLoop(kStep);
+}
+
+int BotSession::objects() const {
+    return static_cast<int>(game_->leftWallLayer->getChildrenCount() + game_->rightWallLayer->getChildrenCount() +
+                            game_->middleLayer->getChildrenCount());
+}
+
+std::string BotSession::cause() const {
+    return game_->isOver ? causeOf(state_->last, state_->chaserClose, mode_) : "time";
+}
+
+namespace {
+
+BotRound playRound(uint64_t seed, int mode, uint64_t maxSteps, const std::string& resourcesDir,
+                   const std::string& dataDir) {
+    BotRound result;
+    result.seed = seed;
+    result.mode = mode;
+    BotSession session(resourcesDir, dataDir, seed, mode);
+    if (!session.start()) {
+        result.cause = "not started";
+        return result;
+    }
+    HelloWorld* game = session.game();
+    while (!game->isOver && result.steps < maxSteps) {
+        session.step();
+        ++result.steps;
+        result.mostObjects = std::max(result.mostObjects, session.objects());
+    }
+    result.height = game->climbHeight;
+    result.metres = game->score;
+    result.cause = session.cause();
+    return result;
+}
+
+}  // namespace
+
+std::vector<BotRound> playBotRounds(const BotOptions& options, const std::string& resourcesDir,
+                                    const std::string& dataDir) {
+    std::vector<BotRound> rounds;
+    for (int i = 0; i < options.seeds; ++i) {
+        for (int mode : options.modes) {
+            rounds.push_back(
+                playRound(options.firstSeed + static_cast<uint64_t>(i), mode, options.maxSteps, resourcesDir, dataDir));
+        }
+    }
+    return rounds;
+}
+
+std::string botCsvHeader() { return "seed,mode,metres,height,steps,cause,most_objects"; }
+
+std::string botCsvLine(const BotRound& r) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%llu,%d,%d,%d,%llu,%s,%d", static_cast<unsigned long long>(r.seed), r.mode,
+                  r.metres, r.height, static_cast<unsigned long long>(r.steps), r.cause.c_str(), r.mostObjects);
+    return line;
+}
+
+std::string botSummary(const std::vector<BotRound>& rounds) {
+    std::string out;
+    for (int mode = 1; mode <= 3; ++mode) {
+        std::vector<int> metres;
+        std::map<std::string, int> causes;
+        for (const BotRound& r : rounds) {
+            if (r.mode != mode) continue;
+            metres.push_back(r.metres);
+            ++causes[r.cause];
+        }
+        if (metres.empty()) continue;
+        std::sort(metres.begin(), metres.end());
+        char line[200];
+        std::snprintf(line, sizeof line, "bot: mode %d: %zu rounds, median %d m, best %d m; ended by", mode,
+                      metres.size(), metres[metres.size() / 2], metres.back());
+        out += line;
+        for (auto& [cause, n] : causes) out += " " + cause + " " + std::to_string(n);
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace runner

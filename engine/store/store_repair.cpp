@@ -1,0 +1,258 @@
+// Finding damage in the store file, keeping what can be kept, and replacing the file without a moment
+// where a crash could lose both the old and the new content.
+#include "engine/store/store_repair.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace engine {
+namespace store_file {
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string text(sqlite3_stmt* stmt, int column) {
+    auto bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// The integrity report, "ok" when clean. Returns the SQLite code of a check that could not run.
+int integrityReport(sqlite3* db, std::string& report) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(20)", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        report = sqlite3_errmsg(db);
+        return rc;
+    }
+    report.clear();
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!report.empty()) report += "; ";
+        report += text(stmt, 0);
+    }
+    if (rc != SQLITE_DONE) report = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool hasKvTable(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &stmt,
+                                    nullptr) == SQLITE_OK &&
+                 sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+// Reads kv through its own b-tree only (no index) in the given rowid order, until the end or the
+// first error; returns true when it reached the end.
+bool scan(sqlite3* db, bool descending, std::map<std::string, std::pair<sqlite3_int64, std::string>>& out) {
+    const char* sql = descending ? "SELECT rowid, key, value FROM kv NOT INDEXED ORDER BY rowid DESC"
+                                 : "SELECT rowid, key, value FROM kv NOT INDEXED ORDER BY rowid";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        sqlite3_int64 rowid = sqlite3_column_int64(stmt, 0);
+        std::string key = text(stmt, 1);
+        auto it = out.find(key);
+        if (it == out.end() || it->second.first < rowid) out[key] = {rowid, text(stmt, 2)};
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+// Every row of kv can be read and no key appears twice: the rows themselves are intact.
+bool rowsIntact(sqlite3* db) {
+    if (!hasKvTable(db)) return true;
+    std::map<std::string, std::pair<sqlite3_int64, std::string>> rows;
+    if (!scan(db, false, rows)) return false;
+    sqlite3_stmt* stmt = nullptr;
+    bool counted = sqlite3_prepare_v2(db, "SELECT count(*) FROM kv NOT INDEXED", -1, &stmt, nullptr) == SQLITE_OK &&
+                   sqlite3_step(stmt) == SQLITE_ROW;
+    bool unique = counted && sqlite3_column_int64(stmt, 0) == static_cast<sqlite3_int64>(rows.size());
+    sqlite3_finalize(stmt);
+    return unique;
+}
+
+// Makes a rename durable: the directory entry is on disk once this returns.
+void syncDirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The first free "<path>.corrupt", "<path>.1.corrupt", ... with no sidecar files either.
+std::string asideName(const std::string& path) {
+    for (int n = 0;; ++n) {
+        std::string name = n == 0 ? path + ".corrupt" : path + "." + std::to_string(n) + ".corrupt";
+        if (!exists(name) && !exists(name + "-wal") && !exists(name + "-journal")) return name;
+    }
+}
+
+// Moves the file and any journal together. SQLite usually drops a log it cannot use when the
+// connection closes, but one left behind (another process still had it open) would otherwise be
+// replayed into the fresh file.
+bool moveAside(const std::string& path, std::string& target) {
+    target = asideName(path);
+    if (std::rename(path.c_str(), target.c_str()) != 0) return false;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        std::string from = path + suffix;
+        if (exists(from)) std::rename(from.c_str(), (target + suffix).c_str());
+    }
+    std::remove((path + "-shm").c_str());
+    return true;
+}
+
+void removeWithSidecars(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+// The replacement is written with a rollback journal so that, once closed, it is one self-contained file.
+bool writeFresh(const std::string& path, const Rows& rows, std::string& why) {
+    removeWithSidecars(path);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    auto exec = [&](const char* sql) { return rc == SQLITE_OK && (rc = sqlite3_exec(db, sql, 0, 0, 0)) == SQLITE_OK; };
+    bool ok =
+        exec("PRAGMA journal_mode=DELETE") && exec("PRAGMA synchronous=FULL") &&
+        exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT)") && exec("BEGIN IMMEDIATE") &&
+        (rc = sqlite3_prepare_v2(db, "INSERT INTO kv(key, value) VALUES(?1, ?2)", -1, &insert, nullptr)) == SQLITE_OK;
+    for (auto it = rows.begin(); ok && it != rows.end(); ++it) {
+        sqlite3_reset(insert);
+        sqlite3_bind_text(insert, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, it->second.data(), static_cast<int>(it->second.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(insert);
+        ok = rc == SQLITE_DONE;
+        if (ok) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    ok = ok && exec("COMMIT");
+    if (!ok) why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    if (!ok) removeWithSidecars(path);
+    return ok;
+}
+
+// A copy of the file whose header fields (other than the page size and counts) are set to the values
+// every store file has: a damaged byte there makes SQLite refuse pages that are intact.
+bool headerRepairedCopy(const std::string& path, const std::string& copy) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    std::string bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0 && bytes.size() < (64u << 20);)
+        bytes.append(buffer, n);
+    std::fclose(in);
+    static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+    if (bytes.size() < 100 || bytes.compare(0, 16, kMagic, 16) != 0) return false;
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    unsigned pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    if (pageSize != 1 && (pageSize < 512 || (pageSize & (pageSize - 1)))) {  // 1 stands for 65536
+        bytes[16] = 0x10;                                                    // 4096, SQLite's default
+        bytes[17] = 0;
+    }
+    bytes[18] = bytes[19] = 1;  // rollback journal: no WAL needed to read it
+    bytes[21] = 64, bytes[22] = 32, bytes[23] = 32;
+    put32(44, 4);  // schema format
+    put32(52, 0);  // no auto-vacuum: the store never uses it
+    put32(56, 1);  // UTF-8
+    put32(64, 0);
+    FILE* out = std::fopen(copy.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+bool isDamageCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_ERROR;
+}
+
+Health checkWholeFile(sqlite3* db, std::string& why, bool* reindexed) {
+    *reindexed = false;
+    std::string report;
+    int rc = integrityReport(db, report);
+    if (rc != SQLITE_OK) {
+        why = report;
+        return isDamageCode(rc) ? Health::Damaged : Health::Failed;
+    }
+    if (report == "ok") return Health::Sound;
+    why = report;
+    // Rows intact and only the indexes wrong: rebuilding them keeps every row. Nothing is written
+    // unless the rows were all read back first.
+    if (!rowsIntact(db) || sqlite3_exec(db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK) return Health::Damaged;
+    if (integrityReport(db, report) != SQLITE_OK || report != "ok") return Health::Damaged;
+    *reindexed = true;
+    return Health::Sound;
+}
+
+void salvageRows(sqlite3* db, Rows& rows) {
+    rows.clear();
+    std::map<std::string, std::pair<sqlite3_int64, std::string>> found;
+    if (!scan(db, false, found)) scan(db, true, found);
+    // Nothing readable: the header may be what is damaged. Read a copy with a sound header.
+    const char* file = sqlite3_db_filename(db, "main");
+    if (found.empty() && file && *file) {
+        std::string copy = std::string(file) + ".salvage";
+        sqlite3* other = nullptr;
+        if (headerRepairedCopy(file, copy) &&
+            sqlite3_open_v2(copy.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            if (!scan(other, false, found)) scan(other, true, found);
+        }
+        sqlite3_close(other);
+        removeWithSidecars(copy);
+    }
+    for (auto& [key, row] : found) rows[key] = row.second;
+}
+
+bool replaceFile(const std::string& path, const Rows& rows, std::string& target, std::string& why) {
+    std::string fresh = path + ".new";
+    if (!writeFresh(fresh, rows, why)) return false;
+    if (!moveAside(path, target)) {
+        why = "cannot rename it";
+        removeWithSidecars(fresh);
+        return false;
+    }
+    // From here a crash leaves the complete new file under its temporary name; the next open takes it.
+    if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+        why = "cannot rename the new file into place";
+        return false;
+    }
+    syncDirectoryOf(path);
+    return true;
+}
+
+void finishReplacement(const std::string& path) {
+    std::string fresh = path + ".new";
+    if (!exists(fresh)) return;
+    // The new file is renamed only once complete, and the old one is moved away only after that.
+    if (exists(path) || exists(fresh + "-journal")) {
+        removeWithSidecars(fresh);
+    } else {
+        std::rename(fresh.c_str(), path.c_str());
+    }
+}
+
+}  // namespace store_file
+}  // namespace engine

@@ -1,0 +1,39 @@
+// Damage handling for the store's SQLite file: the whole-file check, rebuilding indexes that are the
+// only damaged part, salvaging whatever rows can still be read, and swapping in a replacement file.
+#pragma once
+
+#include <string>
+
+#include "engine/store/store_file.h"
+
+struct sqlite3;
+
+namespace engine {
+namespace store_file {
+
+enum class Health { Sound, Damaged, Failed };
+
+// True for the codes that mean the file itself is broken: damaged pages, not a database, and the
+// plain SQL error our fixed statements only meet on an unreadable schema, a schema from a newer
+// format ("unsupported file format") or a kv table without its columns.
+bool isDamageCode(int rc);
+
+// PRAGMA integrity_check over every page, table and index. When only the indexes disagree with
+// intact rows, they are rebuilt (REINDEX) and the file counts as sound; *reindexed says so.
+Health checkWholeFile(sqlite3* db, std::string& why, bool* reindexed);
+
+// Best effort: every row of kv that can still be read, scanning the table from both ends so one
+// damaged page in the middle loses only its own rows. Where a damaged index let a key appear
+// twice, the newer row wins.
+void salvageRows(sqlite3* db, Rows& rows);
+
+// Writes rows into a new file beside path, then moves the damaged file (and its journals) aside
+// and puts the new one in its place. A crash at any point leaves the old file, or the new one
+// complete (finishReplacement completes that case on the next open). target names the old file.
+bool replaceFile(const std::string& path, const Rows& rows, std::string& target, std::string& why);
+
+// Completes or drops a replacement a crash interrupted; call before opening path.
+void finishReplacement(const std::string& path);
+
+}  // namespace store_file
+}  // namespace engine

@@ -1,0 +1,191 @@
+// Replays: a recorded run played back gives the same end state, a changed touch a different one,
+// the file keeps every value exactly, and damaged or later-version files are refused.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "desktop/replay_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GameRun {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wh-replay-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    GameRun game(const std::string& args) {
+        std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + WALLHOPPERS_EXE + " --headless " + args +
+                              " >" + (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
+        GameRun run;
+        int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = readFile(dir_ / "out");
+        run.err = readFile(dir_ / "err");
+        return run;
+    }
+
+    // The hash line of a run, or "" when it printed none.
+    static std::string hashOf(const GameRun& run) {
+        size_t at = run.out.find("state-hash: ");
+        return at == std::string::npos ? "" : run.out.substr(at + 12, 16);
+    }
+
+    fs::path dir_;
+};
+
+// Taps on the title (the round starts), then in the round, one at a chosen point.
+const char kTaps[] = "--tap 300 --tap 330 --tap 345:100,200 --tap 380 --tap 400 --tap 420 --tap 470 --tap 520";
+
+TEST_F(ReplayTest, ARecordedRunPlaysBackToTheSameStateEveryTime) {
+    std::string data = (dir_ / "data").string();
+    // A first run leaves stored settings behind; the recorded run starts from them.
+    ASSERT_EQ(game("--frames 400 --seed 3 --data-dir " + data + " " + kTaps).status, 0);
+    std::string replay = (dir_ / "round.replay").string();
+    GameRun recorded = game("--frames 900 --data-dir " + data + " --record " + replay + " --state-hash " + kTaps);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    ASSERT_EQ(hashOf(recorded).size(), 16u) << recorded.out;
+    ASSERT_NE(hashOf(recorded), "0000000000000000");
+
+    runner::Replay parsed;
+    std::string error;
+    ASSERT_TRUE(runner::loadReplay(replay, &parsed, &error)) << error;
+    EXPECT_EQ(parsed.steps, 900u);
+    EXPECT_EQ(parsed.touches.size(), 16u);
+    EXPECT_FALSE(parsed.store.empty());
+
+    for (int run = 0; run < 2; ++run) {
+        GameRun played = game("--replay " + replay + " --state-hash");
+        ASSERT_EQ(played.status, 0) << played.err;
+        EXPECT_EQ(hashOf(played), hashOf(recorded)) << "replay " << run;
+    }
+    // The replay ran on a data directory of its own: the recorded one is as the recording left it.
+    std::string stored = readFile(fs::path(data) / "UserDefault.sqlite");
+    game("--replay " + replay);
+    EXPECT_EQ(readFile(fs::path(data) / "UserDefault.sqlite"), stored);
+}
+
+TEST_F(ReplayTest, AReplayWithOneTouchMovedEndsInAnotherState) {
+    std::string replay = (dir_ / "round.replay").string();
+    GameRun recorded = game("--frames 700 --seed 11 --data-dir " + (dir_ / "data").string() + " --record " + replay +
+                            " --state-hash " + kTaps);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+
+    runner::Replay changed;
+    std::string error;
+    ASSERT_TRUE(runner::loadReplay(replay, &changed, &error)) << error;
+    ASSERT_GE(changed.touches.size(), 8u);
+    changed.touches[6].step += 7;  // the fourth tap, its began and ended
+    changed.touches[7].step += 7;
+    ASSERT_TRUE(runner::saveReplay(replay, changed, &error)) << error;
+
+    GameRun played = game("--replay " + replay + " --state-hash");
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(hashOf(played), hashOf(recorded));
+}
+
+TEST_F(ReplayTest, EveryValueSurvivesTheFileExactly) {
+    runner::Replay replay;
+    replay.seed = 18446744073709551615ull;
+    replay.width = 16;
+    replay.height = 16384;
+    replay.store = {{"a key", std::string("\0\x01 \n\xff", 5)}, {"empty", ""}};
+    replay.touches = {{1, 'b', -5, -0.0f, 1e-7f},
+                      {1, 'm', 0, 123.456f, 3.4e6f},
+                      {9, 'e', 2147483647, 0.1f, -7.5f},
+                      {9, 'c', 3, 1.0f / 3.0f, 640.0f}};
+    replay.steps = 9;
+    runner::Replay back;
+    std::string error;
+    ASSERT_TRUE(runner::parseReplay(runner::formatReplay(replay), &back, &error)) << error;
+    EXPECT_EQ(back.seed, replay.seed);
+    EXPECT_EQ(back.width, 16);
+    EXPECT_EQ(back.height, 16384);
+    EXPECT_EQ(back.store, replay.store);
+    ASSERT_EQ(back.touches.size(), replay.touches.size());
+    for (size_t i = 0; i < back.touches.size(); ++i) {
+        const auto &a = back.touches[i], &b = replay.touches[i];
+        EXPECT_EQ(a.step, b.step);
+        EXPECT_EQ(a.phase, b.phase);
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << i;  // bit for bit, -0 included
+        EXPECT_EQ(std::memcmp(&a.y, &b.y, sizeof a.y), 0) << i;
+    }
+    EXPECT_EQ(back.steps, 9u);
+}
+
+TEST_F(ReplayTest, DamagedAndLaterVersionFilesAreRefused) {
+    runner::Replay good;
+    good.seed = 4;
+    good.touches = {{10, 'b', 0, 320, 568}, {10, 'e', 0, 320, 568}};
+    good.steps = 20;
+    std::string text = runner::formatReplay(good);
+    // A correct check over bad contents, for the faults the check cannot see.
+    auto checked = [](runner::Replay r) { return runner::formatReplay(r); };
+    runner::Replay late = good;
+    late.touches[1].step = 21;
+    runner::Replay backwards = good;
+    backwards.touches[0].step = 11;
+    std::string newer = text;
+    newer.replace(newer.find(" 1\n"), 3, " 2\n");
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a changed byte", std::string(text).replace(text.find("touch 10"), 8, "touch 12"), "do not match their check"},
+        {"cut short", text.substr(0, text.size() / 2), "check line is missing"},
+        {"empty", "", "not a replay file"},
+        {"another file", "\x89PNG\r\n\x1a\n", "not a replay file"},
+        {"a later format", newer, "later version (format 2"},
+        {"a touch after the last step", checked(late), "after the last step"},
+        {"touches out of order", checked(backwards), "out of step order"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner::Replay out;
+        std::string error;
+        EXPECT_FALSE(runner::parseReplay(c.text, &out, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+
+    // The game says so in one line and does not start.
+    writeFile(dir_ / "newer.replay", newer);
+    GameRun run = game("--replay " + (dir_ / "newer.replay").string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot replay"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("later version"), std::string::npos) << run.err;
+}
+
+}  // namespace
