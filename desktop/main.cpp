@@ -17,6 +17,8 @@
 #include "app/Settings.h"
 #include "engine/base/log.h"
 #include "engine/res/image.h"
+#include "engine/scene/director.h"
+#include "engine/sched/main_thread_queue.h"
 
 namespace {
 
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
         }
     }
     auto finish = [&](int code) {
+        // The run has saved and delivered what it waited for: later hand-overs are dropped, with a line.
+        engine::Director::getMainThreadQueue().close();
         if (!replayDir.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(replayDir, ignored);

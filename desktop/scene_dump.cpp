@@ -36,16 +36,22 @@ void number(Writer& w, const char* key, double value) {
     number(w, value);
 }
 
+// Whole numbers (tags, orders, counts) are written exactly.
+void integer(Writer& w, const char* key, long long value) {
+    w.Key(key);
+    w.Int64(value);
+}
+
 void append(Writer& w, const engine::Node* node) {
     w.StartObject();
     w.Key("type");
     text(w, objectTypeName(node));
     w.Key("name");
     text(w, node->getName());
-    number(w, "tag", node->getTag());
+    integer(w, "tag", node->getTag());
     number(w, "x", node->getPositionX());
     number(w, "y", node->getPositionY());
-    number(w, "z", node->getLocalZOrder());
+    integer(w, "z", node->getLocalZOrder());
     number(w, "gz", node->getGlobalZOrder());
     number(w, "sx", node->getScaleX());
     number(w, "sy", node->getScaleY());
@@ -59,7 +65,7 @@ void append(Writer& w, const engine::Node* node) {
     number(w, "h", node->getContentSize().height);
     w.Key("visible");
     w.Bool(node->isVisible());
-    number(w, "opacity", node->getOpacity());
+    integer(w, "opacity", node->getOpacity());
     engine::Color3B c = node->getColor();
     w.Key("color");
     w.StartArray();
@@ -81,7 +87,7 @@ void append(Writer& w, const engine::Node* node) {
     } else {
         w.Null();
     }
-    number(w, "actions", static_cast<double>(node->getNumberOfRunningActions()));
+    integer(w, "actions", node->getNumberOfRunningActions());
     w.Key("children");
     w.StartArray();
     // A transition draws the scene it currently shows under its own children (the colour veil).

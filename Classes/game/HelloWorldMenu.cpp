@@ -111,11 +111,11 @@ void HelloWorld::aniEffect() {
 
     for (int i = 1; i <= 4; ++i) {
         float delay = (5.0f * i + 10.0f) / 60.0f;
-        if (Node* left = leftPanel->getChildByTag(i)) {
+        if (Node* left = leftPanel->getChildByTag(tags::kMenuRowsLeft[i - 1])) {
             left->setPositionX(origin.x + 95 - 300);
             runEntrance(left, Sequence::create(DelayTime::create(delay), slideIn(1)));
         }
-        if (Node* right = rightPanel->getChildByTag(i + 4)) {
+        if (Node* right = rightPanel->getChildByTag(tags::kMenuRowsRight[i - 1])) {
             right->setPositionX(origin.x + size.width - 95 + 300);
             runEntrance(right, Sequence::create(DelayTime::create(delay), slideIn(-1)));
         }

@@ -6,15 +6,11 @@
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "game/FrameAnimation.h"
+#include "game/GameTags.h"
 #include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
 
 namespace obstacles {
-namespace {
-// Marks the delayed removal so that a node seeing the round-over flag on several frames runs it once.
-constexpr int kLeaveTag = 0x1eaf;
-}  // namespace
-
 engine::Vec2 deadlyPoint(const HelloWorld* scene) { return scene->getBirdPos() + engine::Vec2(0, 48); }
 
 engine::Vec2 pickupPoint(const HelloWorld* scene) {
@@ -33,9 +29,9 @@ bool removeIfLeftBehind(engine::Node* node, const HelloWorld* scene) {
 }
 
 void leaveSoon(engine::Node* node) {
-    if (node->getActionByTag(kLeaveTag)) return;
+    if (node->getActionByTag(tags::kLeaveAction)) return;
     engine::Action* leave = engine::Sequence::create(engine::DelayTime::create(0.5f), engine::RemoveSelf::create());
-    leave->setTag(kLeaveTag);
+    leave->setTag(tags::kLeaveAction);
     node->runAction(leave);
 }
 

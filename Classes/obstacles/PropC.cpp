@@ -4,15 +4,12 @@
 #include "engine/actions/actions.h"
 #include "engine/scene/sprite.h"
 #include "game/FrameAnimation.h"
+#include "game/GameTags.h"
 #include "game/HelloWorld.h"
 #include "obstacles/ObstacleRules.h"
 #include "store/ConfigureReader.h"
 
 using namespace engine;
-
-namespace {
-constexpr int kHaloTag = 1;
-}
 
 PropC* PropC::create() { return createWithInit<PropC>(); }
 
@@ -23,7 +20,7 @@ bool PropC::mayBeTaken() {
 
 bool PropC::init() {
     if (!Node::init()) return false;
-    obstacles::dressPickup(this, "remove.png", kHaloTag);
+    obstacles::dressPickup(this, "remove.png", tags::kPickupHalo);
     scheduleUpdate();
     return true;
 }
@@ -44,7 +41,7 @@ void PropC::update(float) {
     Sprite* burst = Sprite::create("absopt1.png");
     addChild(burst, 0, "absopt");
     getChildByName("block")->setVisible(false);
-    getChildByTag(kHaloTag)->setVisible(false);
+    getChildByTag(tags::kPickupHalo)->setVisible(false);
     burst->runAction(Sequence::create(Animate::create(animationFromPattern("absopt%d.png", 6, 0.1f, true)),
                                       CallFunc::create([this]() { removeFromParentAndCleanup(true); })));
 }

@@ -11,16 +11,9 @@
 #include "engine/input/event_listener_touch.h"
 #include "engine/input/touch.h"
 #include "engine/scene/director.h"
+#include "game/GameTags.h"
 
 using namespace engine;
-
-namespace {
-
-// Tags of the container's glides, so a key step can replace one that is still running.
-constexpr int kSnapAction = 51;
-constexpr int kStepAction = 52;
-
-}  // namespace
 
 CListView* CListView::create(Size size, CListViewDelegate* delegate) {
     return createWithInit<CListView>(size, delegate);
@@ -65,7 +58,7 @@ void CListView::setRowX(float x) { container_->setPositionX(x - rowOffset()); }
 void CListView::addItem(Node* cell) {
     if (!cell) return;
     cell->setPosition(Vec2(cellWidth() * (itemCount_ + 0.5f), 0));
-    container_->addChild(cell, 0, 1000 + itemCount_);
+    container_->addChild(cell, 0, tags::kListCellBase + itemCount_);
     ++itemCount_;
 }
 
@@ -78,7 +71,7 @@ void CListView::setDefaultCellIndex(int index) {
 bool CListView::onTouchBegan(Touch*, Event*) {
     // A finger takes over from a key step still gliding.
     if (stepTarget_ >= 0) {
-        container_->stopActionByTag(kStepAction);
+        container_->stopActionByTag(tags::kListStepAction);
         stepTarget_ = -1;
     }
     return true;
@@ -94,23 +87,23 @@ void CListView::onTouchMoved(Touch* touch, Event*) {
 
 void CListView::onTouchEnded(Touch*, Event*) {
     if (currentCell_ < 0 || currentCell_ >= itemCount_) log("Assert failed: _currentCell error (Classes/CListView)");
-    glideTo(centredX(currentCell_), kSnapAction);
+    glideTo(centredX(currentCell_), tags::kListSnapAction);
 }
 
 void CListView::scrollByCells(int cells) {
     if (itemCount_ <= 0) return;
     int from = stepTarget_ >= 0 ? stepTarget_ : currentCell_;
     stepTarget_ = std::clamp(from + cells, 0, itemCount_ - 1);
-    container_->stopActionByTag(kSnapAction);
-    container_->stopActionByTag(kStepAction);
-    glideTo(centredX(stepTarget_), kStepAction);
+    container_->stopActionByTag(tags::kListSnapAction);
+    container_->stopActionByTag(tags::kListStepAction);
+    glideTo(centredX(stepTarget_), tags::kListStepAction);
 }
 
 void CListView::glideTo(float x, int tag) {
     Action* glide =
         Sequence::create(EaseSineOut::create(MoveTo::create(0.1f, Vec2(x - rowOffset(), container_->getPositionY()))),
                          CallFunc::create([this, tag]() {
-                             if (tag == kStepAction) stepTarget_ = -1;
+                             if (tag == tags::kListStepAction) stepTarget_ = -1;
                              if (delegate_) delegate_->listDidScrollFinish(this);
                          }));
     glide->setTag(tag);
@@ -121,7 +114,7 @@ void CListView::update(float) {
     int before = currentCell_;
     const float threshold = 0.5f;
     for (int i = 0; i < itemCount_; ++i) {
-        Node* cell = container_->getChildByTag(1000 + i);
+        Node* cell = container_->getChildByTag(tags::kListCellBase + i);
         if (!cell) break;
         float d = std::fabs(container_->convertToWorldSpace(cell->getPosition()).x - kCentreX);
         if (d < 90) {

@@ -16,6 +16,7 @@
 #include "engine/scene/label.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
+#include "game/GameTags.h"
 #include "game/HelloWorld.h"
 #include "game/ScreenAnimations.h"
 #include "store/ConfigureReader.h"
@@ -74,14 +75,14 @@ bool ShopLayer::init() {
     returnButton = ui::Button::create("return.png");
     returnButton->setPosition(Vec2(origin.x + 70, top + 90));
     returnButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
-    addChild(returnButton, 0, 1);
+    addChild(returnButton, 0, tags::kShopReturn);
     returnButton->runAction(whileDisabled(returnButton, screen_animations::drop()));
 
     confirmButton = ui::Button::create("confirm.png");
     confirmButton->setPosition(Vec2(cx, cy - 250));
     confirmButton->setScale(0);
     confirmButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
-    addChild(confirmButton, 0, 2);
+    addChild(confirmButton, 0, tags::kShopConfirm);
     confirmButton->runAction(whileDisabled(
         confirmButton, Sequence::create({DelayTime::create(1.0f / 3), ScaleTo::create(1.0f / 6, 1.2f),
                                          ScaleTo::create(1.0f / 12, 0.85f), ScaleTo::create(1.0f / 12, 1.1f),
@@ -156,10 +157,10 @@ void ShopLayer::onClicked(Ref* sender) {
     auto* node = dynamic_cast<Node*>(sender);
     if (!node) return;
     switch (node->getTag()) {
-        case 1:
+        case tags::kShopReturn:
             transitionShow(node->getPosition());
             break;
-        case 2: {
+        case tags::kShopConfirm: {
             int skin = listView->getCurrentIndex();
             config->setFakeSkin(skin);
             ConfigureReader::setIntForKey(skin, "skinIndex");

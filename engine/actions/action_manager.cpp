@@ -7,6 +7,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 #include "engine/scene/node.h"
 
 namespace engine {
@@ -87,6 +88,7 @@ void ActionManager::removeAllActions() {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
+    checkFrameLoopThread("ACTIONS: removeAllActionsFromTarget");
     Element* element = find(target);
     if (!element) return;
     for (size_t i = 0; i < element->slots.size(); ++i) removeSlot(element, i);
@@ -95,6 +97,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 }
 
 void ActionManager::removeAction(Action* action) {
+    checkFrameLoopThread("ACTIONS: removeAction");
     if (!action || !action->managed_) return;
     Element* element = find(action->getTarget());
     if (!element) return;
@@ -179,6 +182,7 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
 }
 
 void ActionManager::update(float dt) {
+    checkFrameLoopThread("ACTIONS: update");
     if (walking_) {
         log("ACTIONS: ActionManager::update called from inside an action; ignored");
         return;
@@ -208,6 +212,11 @@ void ActionManager::update(float dt) {
     walking_ = false;
     holding_ = false;
     collect();
+}
+
+void ActionManager::endHold() {
+    holding_ = false;
+    if (!walking_) collect();
 }
 
 void ActionManager::collect() {

@@ -53,6 +53,9 @@ public:
 
     // From now until the end of the next update(), added actions wait for the update after it.
     void holdNewActions() { holding_ = true; }
+    // Ends the hold without a step (a frame that stops before its actions): what was added during it
+    // advances in the next update.
+    void endHold();
     // One frame: steps every action of every target that is not paused, then ends the hold.
     void update(float dt);
 

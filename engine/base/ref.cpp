@@ -33,6 +33,15 @@ void Ref::release() {
         assert(!"release on a reference count of 0");
         return;
     }
+#ifndef NDEBUG
+    // The commonest over-release: a create()d object released by a caller that never retained it.
+    // The pool would release it again after the frame, so stop while the object is still intact.
+    if (refCount_ == 1 && AutoreleasePool::getInstance().contains(this)) {
+        log("REF: release of an object whose last reference the autorelease pool holds");
+        assert(!"release of an object only the autorelease pool owns");
+        return;
+    }
+#endif
     if (--refCount_ == 0) delete this;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/base/thread_check.h"
+
 namespace engine {
 
 NotificationCenter* NotificationCenter::getInstance() {
@@ -17,6 +19,7 @@ void NotificationCenter::reset() {
 }
 
 void NotificationCenter::addObserver(Ref* target, Callback callback, const std::string& name, Ref* sender) {
+    checkFrameLoopThread("NOTIFY: addObserver");
     for (const Observer& observer : observers_) {
         if (!observer.removed && observer.connection == 0 && observer.target == target && observer.name == name) return;
     }
@@ -24,12 +27,14 @@ void NotificationCenter::addObserver(Ref* target, Callback callback, const std::
 }
 
 ObserverConnection NotificationCenter::connect(const std::string& name, Callback callback, Ref* sender) {
+    checkFrameLoopThread("NOTIFY: connect");
     uint64_t id = nextConnection_++;
     observers_.push_back({nullptr, std::move(callback), name, sender, false, id});
     return ObserverConnection(id);
 }
 
 void NotificationCenter::disconnect(uint64_t connection) {
+    checkFrameLoopThread("NOTIFY: disconnect");
     for (Observer& observer : observers_) {
         if (observer.connection == connection) observer.removed = true;
     }
@@ -59,6 +64,7 @@ void ObserverConnection::disconnect() {
 bool ObserverConnection::isConnected() const { return id_ != 0 && NotificationCenter::getInstance()->isConnected(id_); }
 
 void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
+    checkFrameLoopThread("NOTIFY: removeObserver");
     for (Observer& observer : observers_) {
         if (!observer.removed && observer.connection == 0 && observer.target == target && observer.name == name)
             observer.removed = true;
@@ -67,6 +73,7 @@ void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
 }
 
 int NotificationCenter::removeAllObservers(Ref* target) {
+    checkFrameLoopThread("NOTIFY: removeAllObservers");
     int removed = 0;
     for (Observer& observer : observers_) {
         if (!observer.removed && observer.connection == 0 && observer.target == target) {
@@ -79,6 +86,7 @@ int NotificationCenter::removeAllObservers(Ref* target) {
 }
 
 void NotificationCenter::postNotification(const std::string& name, Ref* object) {
+    checkFrameLoopThread("NOTIFY: postNotification");
     ++posting_;
     // Index walk over the observers present at the start: additions append beyond `count`, and
     // removals only mark, so neither disturbs it.

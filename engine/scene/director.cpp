@@ -210,10 +210,14 @@ void Director::setNextScene() {
 void Director::mainLoop(float dt) { mainLoop(dt, true); }
 
 void Director::mainLoop(float dt, bool draw) {
-    // Actions started from here to the action step wait for the next frame.
-    if (animating_) actionManager_->holdNewActions();
+    // Actions started from here to the action step wait for the next frame, also when a posted
+    // function resumes a stopped loop; when one stops it, the hold ends with this short frame.
+    actionManager_->holdNewActions();
     getMainThreadQueue().drain();
-    if (!animating_) return;
+    if (!animating_) {
+        actionManager_->endHold();
+        return;
+    }
     ++totalFrames_;
     deltaTime_ = dt;
     totalTime_ += dt;
@@ -235,6 +239,23 @@ void Director::buildCommandList(render::CommandList& list) {
 
 void Director::drawScene() {
     if (!renderer_) return;
+    // With no global z anywhere the tree order is the drawing order: a renderer that takes a stream
+    // gets the quads as the visit makes them.
+    render::QuadStream* stream = Node::nodesWithGlobalZ() == 0 ? renderer_->beginStream() : nullptr;
+    if (stream && runningScene_) {
+        commands_.clear();
+        DrawContext context(commands_, stream);
+        runningScene_->visit(context, AffineTransform::identity(), 0);
+        if (commands_.empty()) {
+            renderer_->renderStream(getVisibleOrigin(), getVisibleSize(), clearColor_);
+            if (view_) view_->swapBuffers();
+            return;
+        }
+        // A node wrote to the list itself, past the stream: the list takes this frame whole.
+        if (!warnedListWriter_) log("DRAW: a node writes commands directly; such frames are drawn from the list");
+        warnedListWriter_ = true;
+        renderer_->beginStream();  // drops what the stream had
+    }
     buildCommandList(commands_);
     renderer_->render(commands_, getVisibleOrigin(), getVisibleSize(), clearColor_);
     if (view_) view_->swapBuffers();

@@ -34,7 +34,12 @@ std::vector<Node*>& walkStack() {
     return stack;
 }
 
-uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255); }
+uint8_t multiply(uint8_t a, uint8_t b) {
+    // Most of a tree is opaque and white: skip the division there.
+    if (b == 255) return a;
+    if (a == 255) return b;
+    return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255);
+}
 
 }  // namespace
 
@@ -68,6 +73,7 @@ Node* Node::create() { return createWithInit<Node>(); }
 bool Node::init() { return true; }
 
 Node::~Node() {
+    if (globalZOrder_ != 0) --nodesWithGlobalZ_;
     // A node can die without a clean-up (removed with cleanup = false, or never added): make sure no
     // service keeps calling it.
     Director* director = Director::getInstance();
@@ -166,6 +172,7 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    checkFrameLoopThread("NODE: removeAllChildren");
     while (!children_.empty()) {
         // From the back so that the erase is cheap; exits may remove siblings too.
         detachChild(children_.back(), cleanup);
@@ -207,7 +214,18 @@ void Node::sortAllChildren() {
     });
 }
 
+void Node::setGlobalZOrder(float z) {
+    if ((z != 0) != (globalZOrder_ != 0)) {
+        if (z != 0)
+            ++nodesWithGlobalZ_;
+        else
+            --nodesWithGlobalZ_;
+    }
+    globalZOrder_ = z;
+}
+
 void Node::setLocalZOrder(int z) {
+    checkFrameLoopThread("NODE: setLocalZOrder");
     // Re-setting the same z must not move the node behind its equals.
     if (z == localZOrder_) return;
     if (!parent_) {
@@ -496,6 +514,17 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
     context.inheritedOpacity = cascadeOpacity_ ? drawOpacity_ : 255;
     context.inheritedColor = cascadeColor_ ? drawColor_ : Color3B::white();
 
+    if (children_.empty()) {
+        draw(context, nodeToWorld);
+    } else {
+        visitChildrenInOrder(context, nodeToWorld, flags);
+    }
+
+    context.inheritedOpacity = savedOpacity;
+    context.inheritedColor = savedColor;
+}
+
+void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
     // A node's draw() may change the tree (a custom node removing itself or a sibling): walk a
     // snapshot, and skip children that have left.
     ChildWalk walk(*this);
@@ -510,9 +539,6 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
     for (; i < walk.size(); ++i) {
         if (Node* child = walk.at(i)) child->visit(context, nodeToWorld, flags);
     }
-
-    context.inheritedOpacity = savedOpacity;
-    context.inheritedColor = savedColor;
 }
 
 void Node::draw(DrawContext&, const AffineTransform&) {}

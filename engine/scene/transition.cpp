@@ -50,7 +50,15 @@ void TransitionScene::update(float dt) {
     bool done = elapsed_ + kTimeEpsilon >= duration_;
     float progress = done || duration_ <= 0 ? 1.0f : float(elapsed_ / duration_);
     onProgress(progress);
-    if (done) finish();
+    if (!done) return;
+    Director* director = Director::getInstance();
+    if (director->getRunningScene() == this && !director->hasPendingScene()) {
+        finish();
+    } else {
+        // A newer scene change covers this one, which is on its way out: that change decides what
+        // runs next, and this transition's incoming scene leaves with it.
+        unscheduleUpdate();
+    }
 }
 
 void TransitionScene::finish() {

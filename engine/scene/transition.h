@@ -4,7 +4,8 @@
 // Timing: the incoming scene is entered (onEnter) when the transition starts, so its actions and
 // schedules count from then, as if it had been run directly; it is drawn from the switch point on.
 // The outgoing scene keeps running until the end. At the end the outgoing scene exits (and is
-// cleaned up when it was replaced) and the incoming one gets onEnterTransitionDidFinish.
+// cleaned up when it was replaced) and the incoming one gets onEnterTransitionDidFinish. A scene
+// change asked for while a transition runs wins over it: the covered transition hands nothing over.
 #pragma once
 
 #include "engine/base/ref_ptr.h"

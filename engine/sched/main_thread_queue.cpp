@@ -2,6 +2,7 @@
 #include "engine/sched/main_thread_queue.h"
 
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 
 namespace engine {
 
@@ -21,15 +22,23 @@ void MainThreadQueue::post(std::function<void()> function) {
 }
 
 void MainThreadQueue::drain() {
+    checkFrameLoopThread("SCHEDULER: MainThreadQueue::drain");
+    // A function that drains again (a wait that steps the loop) takes what was posted since into a
+    // batch of its own; the outer batch stays where the outer walk is.
+    std::vector<std::function<void()>> nested;
+    std::vector<std::function<void()>>& batch = draining_ ? nested : running_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (queued_.empty()) return;
         // Swapping keeps both buffers' capacity, so a warm queue does not allocate.
-        running_.swap(queued_);
+        batch.swap(queued_);
     }
+    const bool outermost = !draining_;
+    draining_ = true;
     // Run outside the lock: a function may post again (it then waits for the next drain).
-    for (auto& function : running_) function();
-    running_.clear();
+    for (auto& function : batch) function();
+    batch.clear();
+    if (outermost) draining_ = false;
 }
 
 size_t MainThreadQueue::clear() {

@@ -15,7 +15,7 @@ public:
     // first such drop is logged.
     void post(std::function<void()> function);
     // Runs, in posting order, what was posted before the call; functions posted while draining wait for
-    // the next drain. Call from the frame-loop thread only.
+    // the next drain (or run in a drain that one of them calls). Frame-loop thread only.
     void drain();
     // Drops what is queued and not yet run; returns how many were dropped.
     size_t clear();
@@ -29,6 +29,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> queued_;
     std::vector<std::function<void()>> running_;
+    bool draining_ = false;  // frame-loop thread only
     bool closed_ = false;
     bool dropLogged_ = false;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/base/thread_check.h"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ void Scheduler::detach(void* target, TargetState*& state) {
 
 void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
                          const std::string& key) {
+    checkFrameLoopThread("SCHEDULER: schedule");
     if (!callback || !target) {
         log("SCHEDULER: schedule of \"%s\" without a callback or target", key.c_str());
         return;
@@ -48,6 +50,7 @@ void Scheduler::schedule(Callback callback, void* target, float interval, bool p
 }
 
 void Scheduler::unschedule(const std::string& key, void* target) {
+    checkFrameLoopThread("SCHEDULER: unschedule");
     for (auto& timer : timers_) {
         if (timer.state && timer.target == target && timer.key == key) detach(target, timer.state);
     }
@@ -64,6 +67,7 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const {
 }
 
 void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback) {
+    checkFrameLoopThread("SCHEDULER: scheduleUpdate");
     if (!callback || !target) {
         log("SCHEDULER: scheduleUpdate without a callback or target");
         return;
@@ -85,6 +89,7 @@ void Scheduler::insertUpdate(UpdateEntry&& entry) {
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
+    checkFrameLoopThread("SCHEDULER: unscheduleUpdate");
     for (auto& entry : updates_) {
         if (entry.state && entry.target == target) detach(target, entry.state);
     }
@@ -101,6 +106,7 @@ bool Scheduler::isUpdateScheduled(void* target) const {
 }
 
 void Scheduler::unscheduleAllForTarget(void* target) {
+    checkFrameLoopThread("SCHEDULER: unscheduleAllForTarget");
     if (targets_.find(target) == targets_.end()) return;
     for (auto* list : {&updates_, &pendingUpdates_}) {
         for (auto& entry : *list) {
@@ -143,6 +149,7 @@ bool Scheduler::isTargetPaused(void* target) const {
 }
 
 void Scheduler::update(float dt) {
+    checkFrameLoopThread("SCHEDULER: update");
     if (walking_) {
         log("SCHEDULER: update called from inside a scheduled callback; ignored");
         return;

@@ -93,10 +93,11 @@ void GameHarness::TearDown() {
         bool missing = line.find("cannot load") != std::string::npos || line.find("cannot find") != std::string::npos;
         if (missing && line.find("UserDefault") == std::string::npos) ADD_FAILURE() << "missing asset: " << line;
     }
-    misuse.check();
     engine::trace::removeListener(traceId_);
     engine::removeLogSink(logId_);
+    // The reset ends the test's scenes, whose exits are part of the test: check after it.
     engine::EngineContext::reset();
+    misuse.check();
     engine::setLogToStderr(true);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir_, ignored);

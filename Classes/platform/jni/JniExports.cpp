@@ -43,8 +43,10 @@ JNIEXPORT void JNICALL Java_com_zunogame_nativeactivity_AppActivity_SendMyDestro
 
 JNIEXPORT void JNICALL Java_com_feedback_FeedbackActivity_SNSActionFeedback(JNIEnv* env, jobject, jstring text) {
     // Real UTF-8 (not the modified form GetStringUTFChars gives), so an emoji in the player's text
-    // reaches the server as its four bytes.
-    CSNSManager::GetInstance()->ActionFeedback(JniJavaBridge::toUtf8(env, text), "");
+    // reaches the server as its four bytes. The feedback screen calls from Java's UI thread: the
+    // request is made on the frame loop.
+    engine::Director::getMainThreadQueue().post(
+        [feedback = JniJavaBridge::toUtf8(env, text)] { CSNSManager::GetInstance()->ActionFeedback(feedback, ""); });
 }
 
 }  // extern "C"

@@ -4,8 +4,10 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,23 @@ TEST_F(JsonOutput, ADumpCarriesAnyNodeNameAsValidJson) {
     parseStrict(runner::dumpNode(parent), document);
     ASSERT_TRUE(document["children"].IsArray());
     EXPECT_EQ(std::string(document["children"][0]["name"].GetString()), kRepaired);
+}
+
+// Whole numbers stay whole and exact however large (a short float form would turn a tag of 1234567
+// into 1.23457e+06); positions that are not finite are written as 0.
+TEST_F(JsonOutput, ADumpWritesTagsAndOrdersExactlyAndOnlyFiniteNumbers) {
+    engine::Node* node = engine::Node::create();
+    node->setTag(1234567);
+    node->setLocalZOrder(-2000001);
+    node->setPosition(std::numeric_limits<float>::infinity(), std::nanf(""));
+    rapidjson::Document document;
+    parseStrict(runner::dumpNode(node), document);
+    ASSERT_TRUE(document["tag"].IsInt());
+    EXPECT_EQ(document["tag"].GetInt(), 1234567);
+    ASSERT_TRUE(document["z"].IsInt());
+    EXPECT_EQ(document["z"].GetInt(), -2000001);
+    EXPECT_EQ(document["x"].GetDouble(), 0.0);
+    EXPECT_EQ(document["y"].GetDouble(), 0.0);
 }
 
 TEST_F(JsonOutput, EventsAndLogLinesCarryAnyTextAsValidJson) {

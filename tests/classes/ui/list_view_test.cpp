@@ -8,6 +8,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
+#include "game/GameTags.h"
 #include "support/game_harness.h"
 #include "ui/CListView.h"
 
@@ -43,7 +44,7 @@ protected:
     CListView* makeList(int cells) { return makeList(cells, &delegate); }
     float worldX(CListView* list, int cell) const {
         return list->getContainer()
-            ->convertToWorldSpace(list->getContainer()->getChildByTag(1000 + cell)->getPosition())
+            ->convertToWorldSpace(list->getContainer()->getChildByTag(tags::kListCellBase + cell)->getPosition())
             .x;
     }
 

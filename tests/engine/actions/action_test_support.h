@@ -28,8 +28,9 @@ protected:
         ASSERT_TRUE(scene_->isRunning());
     }
     void TearDown() override {
-        misuse.check();
+        // The reset ends the test's scenes, whose exits are part of the test: check after it.
         engine::EngineContext::reset();
+        misuse.check();
     }
 
     // A running node, owned by the scene only.

@@ -275,47 +275,81 @@ TEST_P(StartedDuringAStep, FirstAdvancesOnTheNextStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartedDuringAStep,
-    ::testing::Values(
-        StartCase{"FromATouchHandler",
-                  [](Node* node, std::function<void()> start) {
-                      auto* listener = EventListenerTouchOneByOne::create();
-                      listener->onTouchBegan = [start](Touch*, Event*) {
-                          start();
-                          return false;
-                      };
-                      auto* events = Director::getInstance()->getEventDispatcher();
-                      events->addEventListenerWithSceneGraphPriority(listener, node);
-                      events->queueTouchBegan(0, Vec2(1, 1));
-                  }},
-        StartCase{"FromAnUpdate",
-                  [](Node* node, std::function<void()> start) {
-                      Director::getInstance()->getScheduler()->scheduleUpdate(node, 0, false, [node, start](float) {
-                          Director::getInstance()->getScheduler()->unscheduleUpdate(node);
-                          start();
-                      });
-                  }},
-        // A removal in the same step, after the start (a node that starts a label's rise and then
-        // cleans up one of its children), leaves the new actions waiting all the same.
-        StartCase{"FromAnUpdateThatThenCleansUpAChild",
-                  [](Node* node, std::function<void()> start) {
-                      Node* child = Node::create();
-                      node->addChild(child);
-                      child->runAction(RepeatForever::create(DelayTime::create(1)));
-                      Director::getInstance()->getScheduler()->scheduleUpdate(
-                          node, 0, false, [node, child, start](float) {
-                              Director::getInstance()->getScheduler()->unscheduleUpdate(node);
-                              start();
-                              child->removeFromParentAndCleanup(true);
-                          });
-                  }},
-        StartCase{"FromATimer",
-                  [](Node* node, std::function<void()> start) {
-                      node->scheduleOnce([start](float) { start(); }, 0, "start");
-                  }},
-        StartCase{"FromAnotherActionsCallback",
-                  [](Node* node, std::function<void()> start) { node->runAction(CallFunc::create(start)); }},
-        StartCase{"FromAPostedFunction",
-                  [](Node*, std::function<void()> start) { Director::getMainThreadQueue().post(start); }}),
+    ::testing::Values(StartCase{"FromATouchHandler",
+                                [](Node* node, std::function<void()> start) {
+                                    auto* listener = EventListenerTouchOneByOne::create();
+                                    listener->onTouchBegan = [start](Touch*, Event*) {
+                                        start();
+                                        return false;
+                                    };
+                                    auto* events = Director::getInstance()->getEventDispatcher();
+                                    events->addEventListenerWithSceneGraphPriority(listener, node);
+                                    events->queueTouchBegan(0, Vec2(1, 1));
+                                }},
+                      StartCase{"FromAnUpdate",
+                                [](Node* node, std::function<void()> start) {
+                                    Director::getInstance()->getScheduler()->scheduleUpdate(
+                                        node, 0, false, [node, start](float) {
+                                            Director::getInstance()->getScheduler()->unscheduleUpdate(node);
+                                            start();
+                                        });
+                                }},
+                      // A removal in the same step, after the start (a node that starts a label's rise and then
+                      // cleans up one of its children), leaves the new actions waiting all the same.
+                      StartCase{"FromAnUpdateThatThenCleansUpAChild",
+                                [](Node* node, std::function<void()> start) {
+                                    Node* child = Node::create();
+                                    node->addChild(child);
+                                    child->runAction(RepeatForever::create(DelayTime::create(1)));
+                                    Director::getInstance()->getScheduler()->scheduleUpdate(
+                                        node, 0, false, [node, child, start](float) {
+                                            Director::getInstance()->getScheduler()->unscheduleUpdate(node);
+                                            start();
+                                            child->removeFromParentAndCleanup(true);
+                                        });
+                                }},
+                      StartCase{"FromATimer",
+                                [](Node* node, std::function<void()> start) {
+                                    node->scheduleOnce([start](float) { start(); }, 0, "start");
+                                }},
+                      StartCase{
+                          "FromAnotherActionsCallback",
+                          [](Node* node, std::function<void()> start) { node->runAction(CallFunc::create(start)); }},
+                      StartCase{"FromAPostedFunction",
+                                [](Node*, std::function<void()> start) { Director::getMainThreadQueue().post(start); }},
+                      // The app comes back to the foreground through the queue: the step that runs that function
+                      // is the start's step.
+                      StartCase{"FromAPostedFunctionThatResumesTheLoop",
+                                [](Node*, std::function<void()> start) {
+                                    Director::getInstance()->stopAnimation();
+                                    Director::getMainThreadQueue().post([start] {
+                                        Director::getInstance()->startAnimation();
+                                        start();
+                                    });
+                                }}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A posted function that stops the loop (the app going to the background) ends that step before its
+// actions: the step's hold on new actions must end with it, or an action started while the loop is
+// stopped would miss the first step after the loop resumes.
+using StoppedLoop = action_test::RunningScene;
+
+TEST_F(StoppedLoop, AnActionStartedWhileTheLoopIsStoppedAdvancesOnTheFirstStepAfterIt) {
+    Node* node = addNode();
+    Director::getMainThreadQueue().post([] { Director::getInstance()->stopAnimation(); });
+    frames(1);
+    ASSERT_FALSE(Director::getInstance()->isAnimating());
+    TimeRecorder::Log log;
+    node->runAction(TimeRecorder::create(0.3f, &log));
+    frames(2);  // stopped: no time passes
+    EXPECT_TRUE(log.times.empty());
+    Director::getInstance()->startAnimation();
+    frames(1);
+    EXPECT_EQ(log.times.size(), 1u);
+}
 
 }  // namespace

@@ -1,10 +1,15 @@
 // RefPtr against the reference count, and the debug build's checks of the ownership and thread rules.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "engine/base/ref.h"
 #include "engine/base/ref_ptr.h"
+#include "engine/notify/notification_center.h"
+#include "engine/sched/main_thread_queue.h"
+#include "engine/sched/scheduler.h"
 #include "engine/scene/director.h"
 #include "engine/scene/node.h"
 
@@ -70,12 +75,45 @@ TEST_F(RefPtrDeathTest, DebugBuildsStopAtAReleaseOnACountOfZeroAndAtRefCountingO
         ~ReleasesItselfWhenDying() override { release(); }
     };
     EXPECT_DEATH((new ReleasesItselfWhenDying())->release(), "REF: release of an object that is already free");
+    // A create()d object released without a retain: the pool's reference is the one given away.
+    Node* unowned = Node::create();
+    EXPECT_DEATH(unowned->release(), "REF: release of an object whose last reference the autorelease pool holds");
     Node* node = Node::create();
     EXPECT_DEATH(std::thread([node] { node->retain(); }).join(), "REF: retain off the frame-loop thread");
     EXPECT_DEATH(std::thread([] { Node::create(); }).join(), "off the frame-loop thread");
     Node* parent = Node::create();
     EXPECT_DEATH(std::thread([parent, node] { parent->addChild(node); }).join(),
                  "NODE: addChild off the frame-loop thread");
+}
+
+// The services that are not reference-counted themselves keep plain lists that only the frame loop
+// may touch: a worker thread that schedules, posts a notification, reorders a node or drains the
+// queue stops a debug build too, even where no retain or release is involved.
+TEST_F(RefPtrDeathTest, DebugBuildsStopAtServiceCallsOffTheFrameLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    engine::Director* director = engine::Director::getInstance();
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    parent->addChild(child);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } kCases[] = {
+        {"SCHEDULER: schedule", [child] { child->scheduleOnce([](float) {}, 1, "later"); }},
+        {"SCHEDULER: scheduleUpdate", [child] { child->scheduleUpdate(); }},
+        {"SCHEDULER: unschedule", [child] { child->unschedule("later"); }},
+        {"ACTIONS: removeAllActionsFromTarget", [child] { child->stopAllActions(); }},
+        {"NOTIFY: postNotification", [] { engine::NotificationCenter::getInstance()->postNotification("anything"); }},
+        {"NOTIFY: connect",
+         [] { auto c = engine::NotificationCenter::getInstance()->connect("anything", [](engine::Ref*) {}); }},
+        {"NODE: setLocalZOrder", [child] { child->setLocalZOrder(3); }},
+        {"SCHEDULER: MainThreadQueue::drain", [] { engine::Director::getMainThreadQueue().drain(); }},
+        {"SCHEDULER: update", [director] { director->getScheduler()->update(1.0f / 60); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(std::thread(c.call).join(), std::string(c.what) + " off the frame-loop thread");
+    }
 }
 #endif
 

@@ -242,6 +242,30 @@ TEST_F(DirectorTest, FadeRunsTheNewSceneAtOnceShowsItAtTheMidpointAndFinishesAtT
     EXPECT_TRUE(oldDestroyed);
 }
 
+// A second fade asked for while the first still runs (a timer or an answer that replaces the scene
+// during the launch fade) wins, midway or on the first one's last step: the first one, now on its way
+// out, must not hand its own scene to the Director when its time is up.
+TEST_F(DirectorTest, AFadeAskedForDuringAnotherEndsOnItsOwnScene) {
+    for (int stepsIntoTheFirst : {6, 17}) {
+        SCOPED_TRACE(stepsIntoTheFirst);
+        director()->runWithScene(ProbeScene::create());
+        step();
+        director()->replaceScene(engine::TransitionFade::create(0.3f, ProbeScene::create()));
+        step();  // the first fade starts: it ends 18 steps on
+        step(stepsIntoTheFirst - 1);
+        ProbeScene* last = ProbeScene::create();
+        last->retain();
+        director()->replaceScene(engine::TransitionFade::create(0.3f, last));
+        step(60);
+        EXPECT_EQ(director()->getRunningScene(), last);
+        EXPECT_TRUE(last->isRunning());
+        EXPECT_NE(last->finishedAt, -1);
+        EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+        last->release();
+        engine::EngineContext::reset();
+    }
+}
+
 TEST_F(DirectorTest, ResetLeavesAFreshState) {
     bool sceneDestroyed = false;
     ProbeScene* scene = ProbeScene::create(&sceneDestroyed);

@@ -330,3 +330,107 @@ TEST_F(NodeTree, AWalkOfTheChildrenSurvivesMembersRemovingThemselvesAndOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node whose update and draw run a hook, and that reports its death.
+class HookedNode : public Node {
+public:
+    static HookedNode* create(bool* destroyed) {
+        auto* node = new HookedNode();
+        node->destroyed_ = destroyed;
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~HookedNode() override { *destroyed_ = true; }
+    void update(float) override {
+        if (onUpdate) onUpdate();
+    }
+    void draw(engine::DrawContext&, const engine::AffineTransform&) override {
+        if (onDraw) onDraw();
+    }
+    std::function<void()> onUpdate, onDraw;
+
+private:
+    bool* destroyed_ = nullptr;
+};
+
+struct ParentRemoval {
+    const char* name;
+    // Arranges for removeParent() to run from one kind of call of the child's.
+    std::function<void(HookedNode* child, std::function<void()> removeParent)> arrange;
+};
+
+void PrintTo(const ParentRemoval& c, std::ostream* out) { *out << c.name; }
+
+class ParentRemovedByItsChild : public scene_test::EngineTest, public ::testing::WithParamInterface<ParentRemoval> {};
+
+// The child takes its parent (which only the tree holds) out of the tree with clean-up from inside
+// one of its own calls: both die once the call and the walks around it are over, never during them.
+TEST_P(ParentRemovedByItsChild, FromInsideAChildsCallBothDieAfterIt) {
+    engine::Scene* scene = runScene();
+    bool parentGone = false, childGone = false;
+    Node* holder = named("holder");
+    scene->addChild(holder);
+    HookedNode* parent = HookedNode::create(&parentGone);
+    HookedNode* child = HookedNode::create(&childGone);
+    child->setContentSize(engine::Size(640, 1136));
+    parent->addChild(child);
+    holder->addChild(parent);
+    engine::AutoreleasePool::getInstance().clear();
+    int removals = 0;
+    GetParam().arrange(child, [&] {
+        ++removals;
+        parent->removeFromParent();
+        EXPECT_FALSE(childGone) << "the child died inside its own call";
+        child->setPosition(1, 1);  // still usable here
+    });
+    step(2);
+    engine::render::CommandList list;
+    director()->buildCommandList(list);
+    step();
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(holder->getChildrenCount(), 0);
+    EXPECT_TRUE(parentGone);
+    EXPECT_TRUE(childGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParentRemovedByItsChild,
+    ::testing::Values(ParentRemoval{"Update",
+                                    [](HookedNode* child, std::function<void()> remove) {
+                                        child->onUpdate = remove;
+                                        child->scheduleUpdate();
+                                    }},
+                      ParentRemoval{"Timer",
+                                    [](HookedNode* child, std::function<void()> remove) {
+                                        child->scheduleOnce([remove](float) { remove(); }, 0, "remove");
+                                    }},
+                      ParentRemoval{"ActionCallback",
+                                    [](HookedNode* child, std::function<void()> remove) {
+                                        child->runAction(engine::Sequence::create(
+                                            {engine::CallFunc::create(remove), engine::DelayTime::create(1)}));
+                                    }},
+                      ParentRemoval{"TouchHandler",
+                                    [](HookedNode* child, std::function<void()> remove) {
+                                        auto* listener = engine::EventListenerTouchOneByOne::create();
+                                        listener->onTouchBegan = [remove](engine::Touch*, engine::Event*) {
+                                            remove();
+                                            return true;
+                                        };
+                                        auto* events = engine::Director::getInstance()->getEventDispatcher();
+                                        events->addEventListenerWithSceneGraphPriority(listener, child);
+                                        events->queueTouchBegan(0, engine::Vec2(10, 10));
+                                    }},
+                      ParentRemoval{"Draw",
+                                    [](HookedNode* child, std::function<void()> remove) {
+                                        child->onDraw = [remove, done = false]() mutable {
+                                            if (done) return;
+                                            done = true;
+                                            remove();
+                                        };
+                                    }}),
+    [](const ::testing::TestParamInfo<ParentRemoval>& info) { return std::string(info.param.name); });
+
+}  // namespace

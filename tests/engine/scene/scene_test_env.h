@@ -29,8 +29,9 @@ protected:
         director()->setOpenGLView(view);
     }
     void TearDown() override {
-        misuse.check();
+        // The reset ends the test's scenes, whose exits are part of the test: check after it.
         engine::EngineContext::reset();
+        misuse.check();
     }
 
     static engine::Director* director() { return engine::Director::getInstance(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,24 @@ TEST(MainThreadQueueTest, FunctionsPostedWhileDrainingWaitForTheNextDrain) {
     EXPECT_EQ(runs, 1);
     queue.drain();
     EXPECT_EQ(runs, 11);
+}
+
+// A posted function that drains again (a modal wait that steps the loop) runs nothing twice and
+// loses nothing: the inner drain runs what was posted before it, the outer one goes on with the rest.
+TEST(MainThreadQueueTest, ADrainFromInsideAPostedFunctionRunsEachFunctionOnce) {
+    MainThreadQueue queue;
+    std::string order;
+    queue.post([&] {
+        order += 'a';
+        queue.post([&] { order += 'c'; });
+        queue.drain();
+    });
+    queue.post([&] { order += 'b'; });
+    queue.drain();
+    queue.drain();
+    queue.drain();
+    EXPECT_EQ(order, "acb");
+    EXPECT_TRUE(queue.empty());
 }
 
 TEST(MainThreadQueueTest, AfterCloseAPostIsDroppedAndWhatItCapturedIsReleased) {

@@ -95,6 +95,7 @@ public final class BridgeTests {
         AppActivity.SendMyDestroy();
         AppActivity.pushHandle();
         FeedbackActivity.SNSActionFeedback("The game is great 😀");
+        Engine.step(1);  // the feedback is sent from the frame loop
         for (String line : new String[] {"canshow", "cannotshow", "UnityAdsLater",
                                          "jnijnijnijnijnijnijnijnijnijnijnijnijnijnijnijni", "pushHandle"}) {
             checkEqual(1, countLogged("D/main: " + line), "debug line " + line);
@@ -161,6 +162,7 @@ public final class BridgeTests {
             got[0] = Engine.call("getImei");
             AppActivity.pushHandle();
             AppActivity.canshow();
+            FeedbackActivity.SNSActionFeedback("sent from the feedback screen's thread");
         }, "second-java-thread");
         java.start();
         java.join();
@@ -175,9 +177,11 @@ public final class BridgeTests {
         checkEqual(Arrays.asList("second-java-thread", "wallhoppers-native"), Recorder.threads(), "calling threads");
         Recorder.clear();
         Engine.step(10);
-        checkEqual(Arrays.asList("delAlarm(1)", "delAlarm(2)", "delAlarm(3)", "addAlarm(,1)"), Recorder.calls(),
-                   "the save asked for on another thread");
-        checkEqual(Arrays.asList("main", "main", "main", "main"), Recorder.threads(), "runs on the frame loop");
+        // The feedback request reads the device identifier as it is made; the save comes a step later.
+        checkEqual(Arrays.asList("GetIemi()", "delAlarm(1)", "delAlarm(2)", "delAlarm(3)", "addAlarm(,1)"),
+                   Recorder.calls(), "the feedback and the save asked for on another thread");
+        checkEqual(Arrays.asList("main", "main", "main", "main", "main"), Recorder.threads(), "runs on the frame loop");
+        check(countLogged("feedback") == 1, "the feedback text reached the core");
         checkEqual(1, countLogged("D/main: canshow"), "log line from another thread");
     }
 
