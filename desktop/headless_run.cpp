@@ -1,4 +1,5 @@
-// Headless frame loop: every step is 1/60 s; taps, drags and dumps are keyed by step number.
+// Headless frame loop: every step is 1/60 s; taps, drags and dumps are keyed by step number. Steps
+// are not drawn unless --stats asks for the draw pass's figures.
 #include "desktop/headless_run.h"
 
 #include <chrono>
@@ -134,6 +135,9 @@ int runHeadless(const Options& options, const Replay* replay) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     const float step = 1.0f / 60.0f;
+    // Nothing the game does depends on drawing, so only --stats (which reports the draw pass) pays for
+    // one every step; a screenshot draws its own frame at the end, and dumps read the tree itself.
+    const bool drawEachStep = options.stats;
     int touchId = 0;
     std::vector<int> dragIds(options.drags.size(), 0);
     uint64_t frame = 0;
@@ -166,7 +170,7 @@ int runHeadless(const Options& options, const Replay* replay) {
             events->queueTouchMoved(dragIds[i], point);
             if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
         }
-        director->mainLoop(step);
+        director->mainLoop(step, drawEachStep);
         if (options.realtime) {
             // Paced as the window is: step N ends no earlier than N / 60 s after the start.
             std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

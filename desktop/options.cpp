@@ -113,7 +113,7 @@ std::string usageText() {
            "  --stats               print draw calls and quads per frame at the end\n"
            "  --hitboxes            draw the contact points, outlines, discs and boxes the game tests\n"
            "  --verbose             print every log line, not only warnings and errors\n"
-           "  --resources DIR       the asset folder (default: the one built in)\n"
+           "  --resources DIR       the asset folder (default: $WALLHOPPERS_RESOURCES, else the one built in)\n"
            "  --realtime            (headless) run the steps at 60 per second, as the window does\n"
            "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
            "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
@@ -273,6 +273,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     }
     if (!options->replayFile.empty() && !options->taps.empty()) {
         *error = "--tap cannot be added to a --replay";
+        return false;
+    }
+    // A dump asked for after the last step would silently never come.
+    if (options->frames && !options->dumpFrames.empty() && *options->dumpFrames.rbegin() > *options->frames) {
+        *error = "--dump-scene step " + std::to_string(*options->dumpFrames.rbegin()) +
+                 " comes after the last step (--frames " + std::to_string(*options->frames) + ")";
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "engine/notify/notification_center.h"
 #include "engine/scene/layer.h"
 #include "game/GameRandom.h"
+#include "game/Trail.h"
 
 namespace engine {
 class Sprite;
@@ -119,6 +120,7 @@ public:
     float cameraLimit = 0;
 
     GameRandom random;
+    Trail trail{this};  // the bird's trail, shed by motionLogic
 
     // "skinani<skin>_<set>_<number>.png" for the selected skin.
     static std::string skinPicture(int set, int number);

@@ -208,13 +208,6 @@ Vec2 HelloWorld::getBirdOffset() const { return bird && bird->getScaleX() > 0 ? 
 void HelloWorld::motionLogic(float) {
     ConfigureReader* config = ConfigureReader::getInstance();
     if (config->propAOn) return;
-    Sprite* particle = Sprite::create(skinPicture(1, 7));
-    if (config->gameMode != 1) particle->setGlobalZOrder(overlay->getGlobalZOrder() + 1);
-    particle->setVisible(bird->isVisible());
-    particle->setAnchorPoint(Vec2(0.5f, 0.5f));
-    particle->setPosition(bird->getPosition() + Vec2(0, particle->getContentSize().height / 2 + 17));
-    addChild(particle);
-    particle->runAction(Sequence::create(
-        Spawn::create(MoveBy::create(0.2f, getBirdOffset()), ScaleTo::create(0.8f, 0.1f), RotateBy::create(0.8f, 360)),
-        RemoveSelf::create()));
+    float globalZ = config->gameMode != 1 ? overlay->getGlobalZOrder() + 1 : 0;
+    trail.shed(bird->getPosition(), getBirdOffset(), bird->isVisible(), globalZ);
 }

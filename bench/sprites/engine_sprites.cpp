@@ -1,5 +1,6 @@
 // The sprite benchmark on our engine: N scene-graph sprites of one picture bouncing in an 800 x 450
-// SDL window, drawn by the batched GL ES renderer with vsync off.
+// SDL window, drawn by the batched renderer (desktop GL quads where the driver has them, else GL
+// ES 2.0; --es forces the latter) with vsync off.
 #include <SDL.h>
 
 #include <cstdio>
@@ -19,9 +20,15 @@
 using namespace sprite_bench;
 
 int main(int argc, char** argv) {
-    bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+    bool es = argc > 1 && std::strcmp(argv[1], "--es") == 0;
+    BenchArgs args;
+    if (!args.parse(argc, argv, es ? 2 : 1)) {
+        std::fprintf(stderr, "usage: %s [--es] [-v | --count N [--frames F]]\n", argv[0]);
+        return 2;
+    }
     engine::desktop::WindowOptions options;
     options.vsync = false;
+    options.desktopGL = !es;
     engine::desktop::SdlGLView* view =
         engine::desktop::SdlGLView::create("sprites", engine::Rect(0, 0, kWindowWidth, kWindowHeight), options);
     if (!view) return 1;
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
 
     SpriteField field;
     std::vector<engine::Sprite*> sprites;
-    auto measure = [&](size_t count) {
+    auto setCount = [&](size_t count) {
         field.resize(count);
         while (sprites.size() < count) {
             engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
@@ -54,18 +61,29 @@ int main(int argc, char** argv) {
             sprites.back()->removeFromParent();
             sprites.pop_back();
         }
-        return meanFrameMs([&] {
-            field.step(1.0f / 60);
-            for (size_t i = 0; i < count; ++i) sprites[i]->setPosition(field.x[i], field.y[i]);
-            director->mainLoop(1.0f / 60);  // update, draw, swap
-            view->pollEvents();
-            return !view->windowShouldClose();
-        });
     };
-    size_t best = largestCountAt60(measure, verbose);
-    measure(best);
-    engine::render::DrawStats stats = renderer->stats();
-    std::printf("engine %zu %u %u\n", best, stats.drawCalls, stats.quads);
+    auto frame = [&] {
+        field.step(1.0f / 60);
+        for (size_t i = 0; i < sprites.size(); ++i) sprites[i]->setPosition(field.x[i], field.y[i]);
+        director->mainLoop(1.0f / 60);  // update, draw, swap
+        view->pollEvents();
+        return !view->windowShouldClose();
+    };
+    const char* api = view->gl().desktop ? "desktop-gl" : "gles2";
+    if (args.fixedCount > 0) {
+        setCount(args.fixedCount);
+        runCounted(frame, args.fixedFrames);
+        std::printf("engine-fixed %zu %d %s\n", args.fixedCount, args.fixedFrames, api);
+    } else {
+        auto measure = [&](size_t count) {
+            setCount(count);
+            return meanFrameMs(frame);
+        };
+        size_t best = largestCountAt60(measure, args.verbose);
+        measure(best);
+        engine::render::DrawStats stats = renderer->stats();
+        std::printf("engine %zu %u %u %s\n", best, stats.drawCalls, stats.quads, api);
+    }
 
     director->setRenderer(nullptr);
     renderer.reset();

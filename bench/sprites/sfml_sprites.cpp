@@ -13,9 +13,9 @@ using namespace sprite_bench;
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "sprite";
-    bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
-    if (mode != "sprite" && mode != "vertexarray") {
-        std::fprintf(stderr, "usage: %s sprite|vertexarray [-v]\n", argv[0]);
+    BenchArgs args;
+    if ((mode != "sprite" && mode != "vertexarray") || !args.parse(argc, argv, 2)) {
+        std::fprintf(stderr, "usage: %s sprite|vertexarray [-v | --count N [--frames F]]\n", argv[0]);
         return 2;
     }
     sf::RenderWindow window(sf::VideoMode(kWindowWidth, kWindowHeight), "sprites");
@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     SpriteField field;
     std::vector<sf::Sprite> sprites;
     sf::VertexArray quads(sf::Quads);
-    auto measure = [&](size_t count) {
+    size_t count = 0;
+    auto setCount = [&](size_t n) {
+        count = n;
         field.resize(count);
         sprites.assign(count, sf::Sprite(texture));
         for (sf::Sprite& sprite : sprites) sprite.setOrigin(kSpriteWidth / 2.0f, kSpriteHeight / 2.0f);
@@ -43,35 +45,45 @@ int main(int argc, char** argv) {
             quads[i * 4 + 2].texCoords = sf::Vector2f(kSpriteWidth, kSpriteHeight);
             quads[i * 4 + 3].texCoords = sf::Vector2f(0, kSpriteHeight);
         }
-        return meanFrameMs([&] {
-            sf::Event event;
-            while (window.pollEvent(event)) {
-                if (event.type == sf::Event::Closed) return false;
-            }
-            field.step(1.0f / 60);
-            window.clear();
-            // The field is y up; SFML's window is y down.
-            if (mode == "sprite") {
-                for (size_t i = 0; i < count; ++i) {
-                    sprites[i].setPosition(field.x[i], kWindowHeight - field.y[i]);
-                    window.draw(sprites[i]);
-                }
-            } else {
-                const float hw = kSpriteWidth / 2.0f, hh = kSpriteHeight / 2.0f;
-                for (size_t i = 0; i < count; ++i) {
-                    float x = field.x[i], y = kWindowHeight - field.y[i];
-                    quads[i * 4 + 0].position = sf::Vector2f(x - hw, y - hh);
-                    quads[i * 4 + 1].position = sf::Vector2f(x + hw, y - hh);
-                    quads[i * 4 + 2].position = sf::Vector2f(x + hw, y + hh);
-                    quads[i * 4 + 3].position = sf::Vector2f(x - hw, y + hh);
-                }
-                window.draw(quads, &texture);
-            }
-            window.display();
-            return true;
-        });
     };
-    size_t best = largestCountAt60(measure, verbose);
+    auto frame = [&] {
+        sf::Event event;
+        while (window.pollEvent(event)) {
+            if (event.type == sf::Event::Closed) return false;
+        }
+        field.step(1.0f / 60);
+        window.clear();
+        // The field is y up; SFML's window is y down.
+        if (mode == "sprite") {
+            for (size_t i = 0; i < count; ++i) {
+                sprites[i].setPosition(field.x[i], kWindowHeight - field.y[i]);
+                window.draw(sprites[i]);
+            }
+        } else {
+            const float hw = kSpriteWidth / 2.0f, hh = kSpriteHeight / 2.0f;
+            for (size_t i = 0; i < count; ++i) {
+                float x = field.x[i], y = kWindowHeight - field.y[i];
+                quads[i * 4 + 0].position = sf::Vector2f(x - hw, y - hh);
+                quads[i * 4 + 1].position = sf::Vector2f(x + hw, y - hh);
+                quads[i * 4 + 2].position = sf::Vector2f(x + hw, y + hh);
+                quads[i * 4 + 3].position = sf::Vector2f(x - hw, y + hh);
+            }
+            window.draw(quads, &texture);
+        }
+        window.display();
+        return true;
+    };
+    if (args.fixedCount > 0) {
+        setCount(args.fixedCount);
+        runCounted(frame, args.fixedFrames);
+        std::printf("sfml-%s-fixed %zu %d\n", mode.c_str(), args.fixedCount, args.fixedFrames);
+        return 0;
+    }
+    auto measure = [&](size_t n) {
+        setCount(n);
+        return meanFrameMs(frame);
+    };
+    size_t best = largestCountAt60(measure, args.verbose);
     std::printf("sfml-%s %zu %zu\n", mode.c_str(), best, mode == "sprite" ? best : size_t(1));
     return 0;
 }

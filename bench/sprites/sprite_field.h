@@ -1,11 +1,16 @@
-// What the three sprite benchmarks share: the 26 x 37 picture, the bouncing motion and the search
-// for the largest sprite count whose frames stay within 1/60 s. Plain C++, no graphics library.
+// What the three sprite benchmarks share: the 26 x 37 picture, the bouncing motion, the search for
+// the largest sprite count whose frames stay within 1/60 s, and the fixed run measured under
+// callgrind. Plain C++, no graphics library.
 #pragma once
+
+#include <valgrind/callgrind.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace sprite_bench {
@@ -108,6 +113,41 @@ inline size_t largestCountAt60(const std::function<double(size_t)>& measure, boo
         (ms > kBudgetMs ? bad : good) = mid;
     }
     return good;
+}
+
+// The command line every benchmark takes: [-v] for the search's steps, or --count N [--frames F]
+// for one fixed run of F frames with N sprites, counted by callgrind (started with
+// --instr-atstart=no) from the first measured frame to the last.
+struct BenchArgs {
+    bool verbose = false;
+    size_t fixedCount = 0;
+    int fixedFrames = 30;
+
+    bool parse(int argc, char** argv, int first) {
+        for (int i = first; i < argc; ++i) {
+            std::string arg = argv[i];
+            if (arg == "-v") {
+                verbose = true;
+            } else if (arg == "--count" && i + 1 < argc) {
+                fixedCount = std::strtoul(argv[++i], nullptr, 10);
+            } else if (arg == "--frames" && i + 1 < argc) {
+                fixedFrames = std::atoi(argv[++i]);
+            } else {
+                return false;
+            }
+        }
+        return fixedFrames > 0;
+    }
+};
+
+// Warms up, then runs `frames` frames with callgrind counting only those.
+inline void runCounted(const std::function<bool()>& frame, int frames, int warmUp = 10) {
+    for (int i = 0; i < warmUp; ++i) frame();
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < frames; ++i) frame();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT("measured frames");
 }
 
 }  // namespace sprite_bench

@@ -78,13 +78,56 @@ private:
 void setQuadVertices(QuadCommand& quad, const AffineTransform& nodeToWorld, const Vec2 (&corners)[4],
                      const Vec2 (&uv)[4], const Color3B& color, uint8_t opacity);
 
+// Where a node writes one quad: four vertices in a command or straight in a renderer's vertex
+// storage, the order the target keeps the corners in, and how texture coordinates map into the
+// target's texture (an atlas page). A null `v` drops the quad.
+struct QuadSlot {
+    Vertex* v = nullptr;
+    const uint8_t* order = nullptr;  // order[i]: where corner i (bl, br, tl, tr) goes
+    float u0 = 0, v0 = 0, su = 1, sv = 1;
+};
+// The corner order of a command's quad.
+extern const uint8_t kCornerOrder[4];
+
+// setQuadVertices for a slot.
+inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2 (&corners)[4], const Vec2 (&uv)[4],
+                      const Color3B& color, uint8_t opacity) {
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = slot.v[slot.order[i]];
+        const Vec2& p = corners[i];
+        v.x = t.a * p.x + t.c * p.y + t.tx;
+        v.y = t.b * p.x + t.d * p.y + t.ty;
+        v.r = color.r;
+        v.g = color.g;
+        v.b = color.b;
+        v.a = opacity;
+        v.u = slot.u0 + uv[i].x * slot.su;
+        v.v = slot.v0 + uv[i].y * slot.sv;
+    }
+}
+
+// A renderer that takes the frame as the visit makes it, when nothing needs sorting: quads go
+// straight into its vertex storage, so no command list is built and copied again.
+class QuadStream {
+public:
+    virtual ~QuadStream() = default;
+    virtual QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend) = 0;
+    virtual void stencilBegin(bool inverted, float alphaThreshold) = 0;
+    virtual void stencilContentBegin() = 0;
+    virtual void stencilEnd() = 0;
+};
+
 }  // namespace render
 
 // The state a visit carries down the tree while it fills a command list.
 struct DrawContext {
-    explicit DrawContext(render::CommandList& target) : list(target) {}
+    explicit DrawContext(render::CommandList& target, render::QuadStream* streamTo = nullptr)
+        : list(target), stream(streamTo) {}
 
+    // Nodes draw through addQuad and the stencil calls, which go to the stream when there is one
+    // and to the list otherwise.
     render::CommandList& list;
+    render::QuadStream* stream = nullptr;
     // What a child multiplies its own opacity and colour with: the parent's displayed values when
     // the parent cascades them, else opaque white.
     uint8_t inheritedOpacity = 255;
@@ -95,6 +138,29 @@ struct DrawContext {
     float clipGlobalZ = 0;
 
     float globalZFor(float nodeGlobalZ) const { return clipDepth > 0 ? clipGlobalZ : nodeGlobalZ; }
+
+    render::QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend, float nodeGlobalZ) {
+        if (stream) return stream->addQuad(texture, blend);
+        render::QuadCommand& quad = list.addQuad(globalZFor(nodeGlobalZ));
+        quad.texture = texture;
+        quad.blend = blend;
+        render::QuadSlot slot;
+        slot.v = quad.v;
+        slot.order = render::kCornerOrder;
+        return slot;
+    }
+    void stencilBegin(float groupZ, bool inverted, float alphaThreshold) {
+        if (stream) return stream->stencilBegin(inverted, alphaThreshold);
+        list.addStencilBegin(groupZ, inverted, alphaThreshold);
+    }
+    void stencilContentBegin(float groupZ) {
+        if (stream) return stream->stencilContentBegin();
+        list.addStencilContentBegin(groupZ);
+    }
+    void stencilEnd(float groupZ) {
+        if (stream) return stream->stencilEnd();
+        list.addStencilEnd(groupZ);
+    }
 };
 
 }  // namespace engine

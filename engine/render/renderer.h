@@ -20,6 +20,12 @@ public:
     // visibleOrigin/visibleSize: the part of the design area the target shows (the projection).
     virtual void render(const CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
                         const Color4B& clear) = 0;
+    // A stream for the next frame, for renderers that take one (null: they take a list). Between
+    // beginStream and renderStream the visit writes the frame; renderStream draws it.
+    virtual QuadStream* beginStream() { return nullptr; }
+    virtual void renderStream(const Vec2& visibleOrigin, const Size& visibleSize, const Color4B& clear) {
+        (void)visibleOrigin, (void)visibleSize, (void)clear;
+    }
     // The counts of the last render call.
     virtual DrawStats stats() const { return stats_; }
 

@@ -71,17 +71,17 @@ void ClippingNode::visit(DrawContext& context, const AffineTransform& parentToWo
 
     float groupZ = context.globalZFor(getGlobalZOrder());
     float savedGroupZ = context.clipGlobalZ;
-    context.list.addStencilBegin(groupZ, inverted_, alphaThreshold_);
+    context.stencilBegin(groupZ, inverted_, alphaThreshold_);
     ++context.clipDepth;
     context.clipGlobalZ = groupZ;
 
     stencil_->visit(context, world, flags);
-    context.list.addStencilContentBegin(groupZ);
+    context.stencilContentBegin(groupZ);
     Node::visit(context, parentToWorld, parentFlags);
 
     --context.clipDepth;
     context.clipGlobalZ = savedGroupZ;
-    context.list.addStencilEnd(groupZ);
+    context.stencilEnd(groupZ);
 }
 
 }  // namespace engine

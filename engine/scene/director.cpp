@@ -239,6 +239,23 @@ void Director::buildCommandList(render::CommandList& list) {
 
 void Director::drawScene() {
     if (!renderer_) return;
+    // With no global z anywhere the tree order is the drawing order: a renderer that takes a stream
+    // gets the quads as the visit makes them.
+    render::QuadStream* stream = Node::nodesWithGlobalZ() == 0 ? renderer_->beginStream() : nullptr;
+    if (stream && runningScene_) {
+        commands_.clear();
+        DrawContext context(commands_, stream);
+        runningScene_->visit(context, AffineTransform::identity(), 0);
+        if (commands_.empty()) {
+            renderer_->renderStream(getVisibleOrigin(), getVisibleSize(), clearColor_);
+            if (view_) view_->swapBuffers();
+            return;
+        }
+        // A node wrote to the list itself, past the stream: the list takes this frame whole.
+        if (!warnedListWriter_) log("DRAW: a node writes commands directly; such frames are drawn from the list");
+        warnedListWriter_ = true;
+        renderer_->beginStream();  // drops what the stream had
+    }
     buildCommandList(commands_);
     renderer_->render(commands_, getVisibleOrigin(), getVisibleSize(), clearColor_);
     if (view_) view_->swapBuffers();

@@ -110,6 +110,7 @@ private:
     EventDispatcher* eventDispatcher_ = nullptr;
     render::Renderer* renderer_ = nullptr;
     render::CommandList commands_;
+    bool warnedListWriter_ = false;
     Color4B clearColor_{0, 0, 0, 255};
 
     Scene* runningScene_ = nullptr;

@@ -71,14 +71,12 @@ void Label::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     Texture2D* texture = font_->getTexture();
     if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return;
     float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
-    float globalZ = context.globalZFor(getGlobalZOrder());
     const Color3B& color = drawColor();
     uint8_t opacity = drawOpacity();
     for (const GlyphQuad& glyph : glyphs_) {
         if (glyph.dest.size.width <= 0 || glyph.dest.size.height <= 0) continue;
-        render::QuadCommand& quad = context.list.addQuad(globalZ);
-        quad.texture = texture;
-        quad.blend = blend_;
+        render::QuadSlot quad = context.addQuad(texture, blend_, getGlobalZOrder());
+        if (!quad.v) continue;
         float left = glyph.source.getMinX() / tw, right = glyph.source.getMaxX() / tw;
         float top = glyph.source.getMinY() / th, bottom = glyph.source.getMaxY() / th;
         const Vec2 corners[4] = {{glyph.dest.getMinX(), glyph.dest.getMinY()},
@@ -86,7 +84,7 @@ void Label::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
                                  {glyph.dest.getMinX(), glyph.dest.getMaxY()},
                                  {glyph.dest.getMaxX(), glyph.dest.getMaxY()}};
         const Vec2 uv[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-        render::setQuadVertices(quad, nodeToWorld, corners, uv, color, opacity);
+        render::writeQuad(quad, nodeToWorld, corners, uv, color, opacity);
     }
 }
 

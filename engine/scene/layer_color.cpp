@@ -38,13 +38,12 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
 void LayerColor::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     const Size& size = getContentSize();
     if (size.width <= 0 || size.height <= 0) return;
-    render::QuadCommand& quad = context.list.addQuad(context.globalZFor(getGlobalZOrder()));
-    quad.texture = nullptr;
-    quad.blend = blend_;
+    render::QuadSlot quad = context.addQuad(nullptr, blend_, getGlobalZOrder());
+    if (!quad.v) return;
     const Vec2 corners[4] = {{0, 0}, {size.width, 0}, {0, size.height}, {size.width, size.height}};
     const Color3B& color = drawColor();
     const Vec2 uv[4] = {};
-    render::setQuadVertices(quad, nodeToWorld, corners, uv, color, drawOpacity());
+    render::writeQuad(quad, nodeToWorld, corners, uv, color, drawOpacity());
 }
 
 }  // namespace engine

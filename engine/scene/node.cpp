@@ -34,7 +34,12 @@ std::vector<Node*>& walkStack() {
     return stack;
 }
 
-uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255); }
+uint8_t multiply(uint8_t a, uint8_t b) {
+    // Most of a tree is opaque and white: skip the division there.
+    if (b == 255) return a;
+    if (a == 255) return b;
+    return static_cast<uint8_t>((unsigned(a) * unsigned(b) + 127) / 255);
+}
 
 }  // namespace
 
@@ -68,6 +73,7 @@ Node* Node::create() { return createWithInit<Node>(); }
 bool Node::init() { return true; }
 
 Node::~Node() {
+    if (globalZOrder_ != 0) --nodesWithGlobalZ_;
     // A node can die without a clean-up (removed with cleanup = false, or never added): make sure no
     // service keeps calling it.
     Director* director = Director::getInstance();
@@ -206,6 +212,16 @@ void Node::sortAllChildren() {
         if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
         return a->orderOfArrival_ < b->orderOfArrival_;
     });
+}
+
+void Node::setGlobalZOrder(float z) {
+    if ((z != 0) != (globalZOrder_ != 0)) {
+        if (z != 0)
+            ++nodesWithGlobalZ_;
+        else
+            --nodesWithGlobalZ_;
+    }
+    globalZOrder_ = z;
 }
 
 void Node::setLocalZOrder(int z) {
@@ -498,6 +514,17 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
     context.inheritedOpacity = cascadeOpacity_ ? drawOpacity_ : 255;
     context.inheritedColor = cascadeColor_ ? drawColor_ : Color3B::white();
 
+    if (children_.empty()) {
+        draw(context, nodeToWorld);
+    } else {
+        visitChildrenInOrder(context, nodeToWorld, flags);
+    }
+
+    context.inheritedOpacity = savedOpacity;
+    context.inheritedColor = savedColor;
+}
+
+void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
     // A node's draw() may change the tree (a custom node removing itself or a sibling): walk a
     // snapshot, and skip children that have left.
     ChildWalk walk(*this);
@@ -512,9 +539,6 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
     for (; i < walk.size(); ++i) {
         if (Node* child = walk.at(i)) child->visit(context, nodeToWorld, flags);
     }
-
-    context.inheritedOpacity = savedOpacity;
-    context.inheritedColor = savedColor;
 }
 
 void Node::draw(DrawContext&, const AffineTransform&) {}

@@ -156,8 +156,11 @@ public:
     virtual void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
     // Draw order across the whole tree: a higher global z draws later, whatever the tree says.
-    virtual void setGlobalZOrder(float z) { globalZOrder_ = z; }
+    virtual void setGlobalZOrder(float z);
     float getGlobalZOrder() const { return globalZOrder_; }
+    // How many nodes alive have a global z other than 0: with none, drawing order is tree order and
+    // the draw pass needs no sort.
+    static unsigned nodesWithGlobalZ() { return nodesWithGlobalZ_; }
 
     void setName(const std::string& name) { name_ = name; }
     const std::string& getName() const { return name_; }
@@ -215,6 +218,8 @@ protected:
     // Visits children and self with the given world transform; shared by subclasses that wrap
     // the walk (clipping).
     void visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
+    // The children with negative z, the node's own draw, the rest.
+    void visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
     // Marks this node's and its descendants' world transforms stale.
     void markTransformDirty();
     // Displayed opacity/colour during a visit, from the context.
@@ -256,6 +261,7 @@ private:
 
     int localZOrder_ = 0;
     float globalZOrder_ = 0;
+    static inline unsigned nodesWithGlobalZ_ = 0;
     std::string name_;
     int tag_ = INVALID_TAG;
 

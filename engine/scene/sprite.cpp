@@ -75,6 +75,7 @@ void Sprite::setTexture(Texture2D* texture) {
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == frame_) return;
     frame_.reset(frame);
+    quadStale_ = true;
     setContentSize(frame ? frame->getOriginalSize() : Size());
 }
 
@@ -99,10 +100,21 @@ void Sprite::setTextureRect(const Rect& rectInPixels) {
     setSpriteFrame(frame);
 }
 
+void Sprite::setContentSize(const Size& size) {
+    if (size != getContentSize()) quadStale_ = true;
+    Node::setContentSize(size);
+}
+
 void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
                        const AffineTransform& nodeToWorld, const Color3B& color, uint8_t opacity,
-                       render::QuadCommand& out) {
-    Vec2 uv[4];
+                       const render::QuadSlot& out) {
+    Vec2 corners[4], uv[4];
+    localQuad(frame, contentSize, flippedX, flippedY, corners, uv);
+    render::writeQuad(out, nodeToWorld, corners, uv, color, opacity);
+}
+
+void Sprite::localQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
+                       Vec2 (&corners)[4], Vec2 (&uv)[4]) {
     frame.getUVs(uv);
     const Size& size = frame.getRect().size;
     Vec2 origin = frame.getTrimOrigin();
@@ -117,21 +129,26 @@ void Sprite::buildQuad(const SpriteFrame& frame, const Size& contentSize, bool f
         std::swap(uv[0], uv[2]);
         std::swap(uv[1], uv[3]);
     }
-    const Vec2 corners[4] = {origin,
-                             {origin.x + size.width, origin.y},
-                             {origin.x, origin.y + size.height},
-                             {origin.x + size.width, origin.y + size.height}};
-    out.texture = frame.getTexture();
-    render::setQuadVertices(out, nodeToWorld, corners, uv, color, opacity);
+    corners[0] = origin;
+    corners[1] = {origin.x + size.width, origin.y};
+    corners[2] = {origin.x, origin.y + size.height};
+    corners[3] = {origin.x + size.width, origin.y + size.height};
 }
 
 void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     if (!frame_ || !frame_->getTexture()) return;
     const Size& size = frame_->getRect().size;
     if (size.width <= 0 || size.height <= 0) return;
-    render::QuadCommand& quad = context.list.addQuad(context.globalZFor(getGlobalZOrder()));
-    quad.blend = blend_;
-    buildQuad(*frame_, getContentSize(), flippedX_, flippedY_, nodeToWorld, drawColor(), drawOpacity(), quad);
+    Texture2D* texture = frame_->getTexture();
+    render::QuadSlot quad = context.addQuad(texture, blend_, getGlobalZOrder());
+    if (!quad.v) return;
+    // A frame can be given another texture (of another size) while it is shown.
+    if (quadStale_ || texture != quadTexture_) {
+        localQuad(*frame_, getContentSize(), flippedX_, flippedY_, corners_, uv_);
+        quadTexture_ = texture;
+        quadStale_ = false;
+    }
+    render::writeQuad(quad, nodeToWorld, corners_, uv_, drawColor(), drawOpacity());
 }
 
 }  // namespace engine

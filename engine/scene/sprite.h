@@ -45,13 +45,20 @@ public:
     // Shows only part of the current texture (pixels, y down from the top row), untrimmed.
     void setTextureRect(const Rect& rectInPixels);
 
-    void setFlippedX(bool flipped) { flippedX_ = flipped; }
-    void setFlippedY(bool flipped) { flippedY_ = flipped; }
+    void setFlippedX(bool flipped) {
+        if (flipped != flippedX_) quadStale_ = true;
+        flippedX_ = flipped;
+    }
+    void setFlippedY(bool flipped) {
+        if (flipped != flippedY_) quadStale_ = true;
+        flippedY_ = flipped;
+    }
     bool isFlippedX() const { return flippedX_; }
     bool isFlippedY() const { return flippedY_; }
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
 
+    void setContentSize(const Size& size) override;
     void draw(DrawContext& context, const AffineTransform& nodeToWorld) override;
     const char* typeName() const override { return "Sprite"; }
 
@@ -59,10 +66,18 @@ public:
     // other nodes that show a frame (buttons).
     static void buildQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
                           const AffineTransform& nodeToWorld, const Color3B& color, uint8_t opacity,
-                          render::QuadCommand& out);
+                          const render::QuadSlot& out);
+    // The quad of `frame` in node space: corners (bl, br, tl, tr) and their texture coordinates.
+    static void localQuad(const SpriteFrame& frame, const Size& contentSize, bool flippedX, bool flippedY,
+                          Vec2 (&corners)[4], Vec2 (&uv)[4]);
 
 private:
     RefPtr<SpriteFrame> frame_;
+    // The local quad, kept until the frame, its texture, a flip or the content size changes.
+    Vec2 corners_[4];
+    Vec2 uv_[4];
+    const Texture2D* quadTexture_ = nullptr;
+    bool quadStale_ = true;
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_;

@@ -182,7 +182,8 @@ void Button::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     else if (pressed_ && pressedFrame_)
         frame = pressedFrame_;
     if (!frame || !frame->getTexture()) return;
-    render::QuadCommand& quad = context.list.addQuad(context.globalZFor(getGlobalZOrder()));
+    render::QuadSlot quad = context.addQuad(frame->getTexture(), BlendFunc(), getGlobalZOrder());
+    if (!quad.v) return;
     // Pressed and disabled pictures are stretched over the normal picture's box.
     Size box = getContentSize();
     Size own = frame->getOriginalSize();

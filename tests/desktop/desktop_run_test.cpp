@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -260,6 +261,34 @@ TEST(Layout, AFrameOutsideTheAllowedShapesIsLaidOutAsThePictureInsideIt) {
         EXPECT_NE(dumps[0].find("Tap to play"), std::string::npos) << "the title is on screen by step 400";
         EXPECT_EQ(dumps[0], dumps[1]);
     }
+}
+
+// Headless steps are drawn only for --stats: whether the draw pass runs must not change a byte of
+// what the game does, through the launch, a round with its trail, bounces and the game-over page.
+// Both runs start from the same empty data directory (the same path, so logged paths agree).
+TEST(HeadlessDrawing, DrawingEveryStepOrNotGivesTheSameEventsFile) {
+    TempDir dir;
+    std::string data = dir.file("data");
+    auto run = [&](const std::string& events, bool stats) {
+        std::filesystem::remove_all(data);
+        GameProcess process;
+        process.outputDir = dir.path();
+        process.args = {
+            "--headless", "--resources", WALLHOPPERS_RESOURCES_DIR, "--seed",         "7",     "--frames", "900",
+            "--data-dir", data,          "--events-file",           dir.file(events), "--tap", "330"};
+        for (int f = 345; f < 520; f += 17) process.args.insert(process.args.end(), {"--tap", std::to_string(f)});
+        if (stats) process.args.push_back("--stats");
+        EXPECT_EQ(process.run(), 0) << process.stderrText();
+        if (stats) {
+            EXPECT_NE(process.stderrText().find("quads"), std::string::npos) << "--stats drew the steps";
+        }
+        return readFile(dir.file(events));
+    };
+    std::string drawn = run("drawn.jsonl", true);
+    std::string skipped = run("skipped.jsonl", false);
+    EXPECT_EQ(drawn, skipped);
+    // The run reached the round: the jumps were played.
+    EXPECT_NE(skipped.find("jump.mp3"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-// Offscreen drawing without any window system: an EGL surfaceless display, a GL ES 2.0 context and
-// a framebuffer with colour and depth-stencil, read back top row first for screenshots and tests.
+// Offscreen drawing without any window system: an EGL surfaceless display, a GL context and a
+// colour-only framebuffer, like the window's, read back top row first for screenshots and tests.
+// Screenshots use GL ES 2.0, the phone's API: desktop GL's quads give the same picture but for the
+// rounding of a rare pixel (one in half a million, by one level, on the game's frames), and a
+// screenshot must not change with the machine's drivers.
 #pragma once
 
 #include <memory>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "engine/platform/desktop/gl_functions.h"
+#include "engine/platform/desktop/gl_offscreen.h"
 #include "engine/platform/desktop/gl_renderer.h"
 
 namespace engine {
@@ -17,8 +21,10 @@ namespace desktop {
 
 class EglCapture {
 public:
-    // Null and one "EGL: ..." line when the platform, context or framebuffer cannot be had.
-    static std::unique_ptr<EglCapture> create(int width, int height);
+    enum class Api { Any, DesktopGL, ES2 };
+    // Null and one "EGL: ..." line when the platform, context or framebuffer cannot be had. Any
+    // tries GL ES 2.0 first, then desktop GL.
+    static std::unique_ptr<EglCapture> create(int width, int height, Api api = Api::Any);
     ~EglCapture();
     EglCapture(const EglCapture&) = delete;
     EglCapture& operator=(const EglCapture&) = delete;
@@ -40,15 +46,14 @@ public:
 
 private:
     EglCapture() = default;
-    bool init(int width, int height);
-    bool makeFramebuffer(int width, int height);
-    void destroyFramebuffer();
+    bool init(int width, int height, Api api);
+    bool makeContext(bool desktop);
 
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext
     GLFunctions gl_;
     std::unique_ptr<GLRenderer> renderer_;
-    GLuint framebuffer_ = 0, colorTexture_ = 0, depthStencil_ = 0, stencilOnly_ = 0;
+    std::unique_ptr<GLOffscreen> target_;
     int width_ = 0, height_ = 0;
 };
 

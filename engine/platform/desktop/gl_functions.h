@@ -1,5 +1,6 @@
-// The GL ES 2.0 entry points the renderer uses, resolved at run time through whichever loader owns
-// the context (SDL for the window, EGL for offscreen capture), so both share one code path.
+// The GL entry points the renderer uses, resolved at run time through whichever loader owns the
+// context (SDL for the window, EGL for offscreen capture), so both share one code path. They are
+// the GL ES 2.0 set, which a desktop GL compatibility context offers as well.
 #pragma once
 
 #define GL_GLES_PROTOTYPES 0
@@ -35,6 +36,7 @@ namespace desktop {
     X(PFNGLDELETETEXTURESPROC, DeleteTextures, glDeleteTextures)                            \
     X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                           \
     X(PFNGLDISABLEPROC, Disable, glDisable)                                                 \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                        \
     X(PFNGLDRAWELEMENTSPROC, DrawElements, glDrawElements)                                  \
     X(PFNGLENABLEPROC, Enable, glEnable)                                                    \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray) \
@@ -77,6 +79,10 @@ struct GLFunctions {
 #define WH_GL_DECLARE(type, member, name) type member = nullptr;
     WH_GL_FUNCTIONS(WH_GL_DECLARE)
 #undef WH_GL_DECLARE
+
+    // A desktop GL compatibility context rather than GL ES: quads can then be drawn as GL_QUADS.
+    // Set by whoever made the context.
+    bool desktop = false;
 
     using ProcLoader = void* (*)(const char* name);
     // Resolves every entry with the context current; false and one "GL: ..." line naming the first

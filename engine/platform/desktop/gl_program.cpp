@@ -1,4 +1,5 @@
-// Shader sources (#version 100) and their compilation.
+// Shader sources (GLSL ES 1.00, or 1.20 on a desktop context that does not take ES shaders) and
+// their compilation.
 #include "engine/platform/desktop/gl_program.h"
 
 #include <string>
@@ -9,7 +10,7 @@ namespace engine {
 namespace desktop {
 namespace {
 
-const char* const kVertexShader = R"(#version 100
+const char* const kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_uv;
@@ -24,11 +25,13 @@ void main() {
 )";
 
 // Atlas pages are 2048 texels wide: texture coordinates need more than mediump's 10 bits.
-const char* const kFragmentHeader = R"(#version 100
+const char* const kFragmentHeader = R"(
+#ifdef GL_ES
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
 precision mediump float;
+#endif
 #endif
 varying lowp vec4 v_color;
 varying vec2 v_uv;
@@ -50,8 +53,16 @@ void main() {
 }
 )";
 
-GLuint compile(const GLFunctions& gl, GLenum type, const std::string& source) {
+// The same sources serve both dialects: a desktop driver that takes GLSL ES (most do) gets them as
+// they are, so both paths compute alike; an older one gets 1.20 with the precision words removed.
+std::string versionLine(const GLFunctions& gl) {
+    if (!gl.desktop || gl.hasExtension("GL_ARB_ES2_compatibility")) return "#version 100\n";
+    return "#version 120\n#define lowp\n#define mediump\n#define highp\n";
+}
+
+GLuint compile(const GLFunctions& gl, GLenum type, const std::string& body) {
     GLuint shader = gl.CreateShader(type);
+    std::string source = versionLine(gl) + body;
     const char* text = source.c_str();
     gl.ShaderSource(shader, 1, &text, nullptr);
     gl.CompileShader(shader);

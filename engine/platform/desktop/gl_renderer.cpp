@@ -17,13 +17,15 @@ struct ClipLevel {
     float threshold = 1;
 };
 
+constexpr GLenum kGLQuads = 0x0007;  // desktop GL only
+
 GLuint stencilBit(int depth) { return 1u << (depth - 1); }
 // All the bits of this level and the levels around it: content must be inside every enclosing mask.
 GLuint stencilBitsUpTo(int depth) { return (1u << depth) - 1; }
 
 }  // namespace
 
-GLRenderer::GLRenderer(const GLFunctions& gl) : gl_(gl), textures_(gl) {}
+GLRenderer::GLRenderer(const GLFunctions& gl) : gl_(gl), textures_(gl), offscreen_(gl) {}
 
 std::unique_ptr<GLRenderer> GLRenderer::create(const GLFunctions& gl) {
     std::unique_ptr<GLRenderer> renderer(new GLRenderer(gl));
@@ -33,24 +35,28 @@ std::unique_ptr<GLRenderer> GLRenderer::create(const GLFunctions& gl) {
 
 bool GLRenderer::init() {
     if (!buildSpriteProgram(gl_, &sprite_) || !buildStencilProgram(gl_, &stencil_)) return false;
-    // Every quad is two triangles over its corners bottom-left, bottom-right, top-left, top-right.
-    std::vector<GLushort> indices(kMaxBatchQuads * 6);
-    for (unsigned q = 0; q < kMaxBatchQuads; ++q) {
-        GLushort base = static_cast<GLushort>(q * 4);
-        const GLushort corners[6] = {0, 1, 2, 2, 1, 3};
-        for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
+    quads_ = gl_.desktop;
+    if (!quads_) {
+        // Every quad is two triangles over its corners bottom-left, bottom-right, top-left, top-right.
+        std::vector<GLushort> indices(kMaxBatchQuads * 6);
+        for (unsigned q = 0; q < kMaxBatchQuads; ++q) {
+            GLushort base = static_cast<GLushort>(q * 4);
+            const GLushort corners[6] = {0, 1, 2, 2, 1, 3};
+            for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<GLushort>(base + corners[i]);
+        }
+        gl_.GenBuffers(1, &indexBuffer_);
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                       indices.data(), GL_STATIC_DRAW);
     }
-    gl_.GenBuffers(1, &indexBuffer_);
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
-                   GL_STATIC_DRAW);
     gl_.GenBuffers(1, &vertexBuffer_);
-    vertices_.reserve(4096);
+    vertices_.resize(4096);
     ops_.reserve(256);
     return true;
 }
 
 GLRenderer::~GLRenderer() {
+    offscreen_.destroy();
     if (vertexBuffer_) gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_) gl_.DeleteBuffers(1, &indexBuffer_);
     destroyProgram(gl_, &sprite_);
@@ -64,8 +70,64 @@ void GLRenderer::setTargetSize(int width, int height) {
 
 void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrigin, const Size& visibleSize,
                         const Color4B& clear) {
+    beginStream();
+    for (const render::Command& command : list.commands) {
+        switch (command.type) {
+            case render::CommandType::Quad: {
+                const render::QuadCommand& quad = command.quad;
+                render::QuadSlot slot = addQuad(quad.texture, quad.blend);
+                if (!slot.v) break;
+                for (int i = 0; i < 4; ++i) {
+                    const render::Vertex& in = quad.v[i];
+                    render::Vertex& out = slot.v[slot.order[i]];
+                    out = in;
+                    out.u = slot.u0 + in.u * slot.su;
+                    out.v = slot.v0 + in.v * slot.sv;
+                }
+                break;
+            }
+            case render::CommandType::StencilBegin:
+                stencilBegin(command.stencil.inverted, command.stencil.alphaThreshold);
+                break;
+            case render::CommandType::StencilContentBegin:
+                stencilContentBegin();
+                break;
+            case render::CommandType::StencilEnd:
+                stencilEnd();
+                break;
+        }
+    }
+    renderStream(visibleOrigin, visibleSize, clear);
+}
+
+render::QuadStream* GLRenderer::beginStream() {
     stats_ = render::DrawStats();
-    buildOps(list);
+    vertexCount_ = 0;
+    ops_.clear();
+    lastTexture_ = nullptr;
+    clipDepth_ = 0;
+    inMask_ = false;
+    return this;
+}
+
+void GLRenderer::renderStream(const Vec2& visibleOrigin, const Size& visibleSize, const Color4B& clear) {
+    // Clipping needs a stencil: without one in the target, this frame is drawn offscreen.
+    GLint target = 0;
+    wentOffscreen_ = false;
+    if (stats_.stencilGroups > 0 && !targetHasStencil_) {
+        gl_.GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        wentOffscreen_ = offscreen_.ensure(targetWidth_, targetHeight_, true);
+        if (!wentOffscreen_) {
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+            engine::log("GL: no stencil for clipping this frame; it is drawn unclipped");
+        }
+    }
+    if (wentOffscreen_) {
+        // The whole target, once, at the end of the vertices: the copy back.
+        copyQuad_ = static_cast<uint32_t>(vertexCount_ / 4);
+        pushCorners(render::Vertex{-1, -1, 255, 255, 255, 255, 0, 0}, render::Vertex{1, -1, 255, 255, 255, 255, 1, 0},
+                    render::Vertex{-1, 1, 255, 255, 255, 255, 0, 1}, render::Vertex{1, 1, 255, 255, 255, 255, 1, 1});
+    }
 
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_CULL_FACE);
@@ -91,60 +153,70 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
     gl_.Viewport(x, y, w, h);
     gl_.ClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (!vertices_.empty()) execute(visibleOrigin, visibleSize);
+    if (vertexCount_ > 0) execute(visibleOrigin, visibleSize);
     if (boxed) gl_.Disable(GL_SCISSOR_TEST);
+    if (wentOffscreen_) copyOffscreenTo(target);
 }
 
-void GLRenderer::buildOps(const render::CommandList& list) {
-    vertices_.clear();
-    ops_.clear();
-    // Whether each open clipping level is drawing its mask; a group can open inside a mask.
-    bool maskStack[kMaxClipDepth * 4];
-    int depth = 0;
-    bool inMask = false;
-    for (const render::Command& command : list.commands) {
-        switch (command.type) {
-            case render::CommandType::Quad:
-                appendQuad(command.quad, inMask);
-                break;
-            case render::CommandType::StencilBegin: {
-                Op op;
-                op.type = OpType::StencilBegin;
-                op.inverted = command.stencil.inverted;
-                op.threshold = command.stencil.alphaThreshold;
-                ops_.push_back(op);
-                if (depth < kMaxClipDepth * 4) maskStack[depth] = inMask;
-                ++depth;
-                inMask = true;
-                ++stats_.stencilGroups;
-                break;
-            }
-            case render::CommandType::StencilContentBegin: {
-                Op op;
-                op.type = OpType::StencilContent;
-                ops_.push_back(op);
-                inMask = false;
-                break;
-            }
-            case render::CommandType::StencilEnd: {
-                Op op;
-                op.type = OpType::StencilEnd;
-                ops_.push_back(op);
-                if (depth > 0) --depth;
-                inMask = depth < kMaxClipDepth * 4 ? maskStack[depth] : false;
-                break;
-            }
-        }
-    }
+void GLRenderer::copyOffscreenTo(GLint framebuffer) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.Disable(GL_BLEND);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The quad is in clip space already.
+    useProgram(sprite_);
+    gl_.Uniform4f(sprite_.projection, 1, 1, 0, 0);
+    gl_.BindTexture(GL_TEXTURE_2D, offscreen_.colorTexture());
+    boundTexture_ = offscreen_.colorTexture();
+    Op op;
+    op.firstQuad = copyQuad_;
+    op.quads = 1;
+    drawRun(op);
+    --stats_.drawCalls;  // the copy is not one of the frame's draws
+    gl_.Enable(GL_BLEND);
 }
 
-void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
+void GLRenderer::stencilBegin(bool inverted, float alphaThreshold) {
+    Op op;
+    op.type = OpType::StencilBegin;
+    op.inverted = inverted;
+    op.threshold = alphaThreshold;
+    ops_.push_back(op);
+    if (clipDepth_ < kMaskStackDepth) maskStack_[clipDepth_] = inMask_;
+    ++clipDepth_;
+    inMask_ = true;
+    ++stats_.stencilGroups;
+}
+
+void GLRenderer::stencilContentBegin() {
+    Op op;
+    op.type = OpType::StencilContent;
+    ops_.push_back(op);
+    inMask_ = false;
+}
+
+void GLRenderer::stencilEnd() {
+    Op op;
+    op.type = OpType::StencilEnd;
+    ops_.push_back(op);
+    if (clipDepth_ > 0) --clipDepth_;
+    inMask_ = clipDepth_ < kMaskStackDepth ? maskStack_[clipDepth_] : false;
+}
+
+render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend) {
     Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
     TextureSlot slot;
-    if (quad.texture) {
-        const TextureSlot* found = textures_.slotFor(quad.texture);
-        if (!found) return;
+    if (texture && texture == lastTexture_) {
+        // Runs of one texture are the rule; textures cannot go away in the middle of a frame.
+        slot = lastSlot_;
+    } else if (texture) {
+        const TextureSlot* found = textures_.slotFor(texture);
+        if (!found) return render::QuadSlot();
         slot = *found;
+        lastTexture_ = texture;
+        lastSlot_ = slot;
     } else {
         // A plain colour quad samples a white texel: the bound page's own when it has one.
         float u, v;
@@ -157,23 +229,49 @@ void GLRenderer::appendQuad(const render::QuadCommand& quad, bool mask) {
         }
         slot.su = slot.sv = 0;
     }
-    if (!last || last->texture != slot.name || last->blend != quad.blend || last->mask != mask ||
-        last->quads >= kMaxBatchQuads) {
+    if (!last || last->texture != slot.name || last->blend != blend || last->mask != inMask_ ||
+        (!quads_ && last->quads >= kMaxBatchQuads)) {
         Op op;
         op.type = OpType::Draw;
-        op.mask = mask;
+        op.mask = inMask_;
         op.texture = slot.name;
-        op.blend = quad.blend;
-        op.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+        op.blend = blend;
+        op.firstQuad = static_cast<uint32_t>(vertexCount_ / 4);
         ops_.push_back(op);
         last = &ops_.back();
     }
-    for (const render::Vertex& in : quad.v) {
-        vertices_.push_back(
-            GLVertex{in.x, in.y, in.r, in.g, in.b, in.a, slot.u0 + in.u * slot.su, slot.v0 + in.v * slot.sv});
-    }
     ++last->quads;
     ++stats_.quads;
+    render::Vertex* corners = grabQuad();
+    // GL_QUADS goes round the corners (bl, br, tr, tl); the triangles' indices take them as made.
+    static const uint8_t kQuadsOrder[4] = {0, 1, 3, 2};
+    static const uint8_t kTrianglesOrder[4] = {0, 1, 2, 3};
+    render::QuadSlot out;
+    out.v = corners;
+    out.order = quads_ ? kQuadsOrder : kTrianglesOrder;
+    out.u0 = slot.u0;
+    out.v0 = slot.v0;
+    out.su = slot.su;
+    out.sv = slot.sv;
+    return out;
+}
+
+render::Vertex* GLRenderer::grabQuad() {
+    // The storage only grows, and is not cleared between frames: every vertex handed out is written.
+    if (vertexCount_ + 4 > vertices_.size()) vertices_.resize(vertices_.size() * 2);
+    render::Vertex* quad = &vertices_[vertexCount_];
+    vertexCount_ += 4;
+    return quad;
+}
+
+void GLRenderer::pushCorners(const render::Vertex& bl, const render::Vertex& br, const render::Vertex& tl,
+                             const render::Vertex& tr) {
+    render::Vertex* v = grabQuad();
+    v[0] = bl;
+    v[1] = br;
+    // GL_QUADS goes round the corners.
+    v[2] = quads_ ? tr : tl;
+    v[3] = quads_ ? tl : tr;
 }
 
 void GLRenderer::useProgram(const SpriteProgram& program) {
@@ -183,24 +281,29 @@ void GLRenderer::useProgram(const SpriteProgram& program) {
 }
 
 void GLRenderer::drawRun(const Op& op) {
-    const size_t base = size_t(op.firstQuad) * 4 * sizeof(GLVertex);
-    const GLsizei stride = sizeof(GLVertex);
+    const size_t base = size_t(op.firstQuad) * 4 * sizeof(render::Vertex);
+    const GLsizei stride = sizeof(render::Vertex);
     auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, x)));
-    gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GLVertex, r)));
-    gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GLVertex, u)));
-    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.quads * 6), GL_UNSIGNED_SHORT, nullptr);
+    gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, x)));
+    gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(render::Vertex, r)));
+    gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, u)));
+    if (quads_) {
+        // Offsets above already point at the run's first vertex.
+        gl_.DrawArrays(kGLQuads, 0, static_cast<GLsizei>(op.quads * 4));
+    } else {
+        gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.quads * 6), GL_UNSIGNED_SHORT, nullptr);
+    }
     ++stats_.drawCalls;
 }
 
 void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
-    const size_t bytes = vertices_.size() * sizeof(GLVertex);
+    const size_t bytes = vertexCount_ * sizeof(render::Vertex);
     gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     if (bytes > vertexBufferBytes_) vertexBufferBytes_ = bytes + bytes / 2;
     // Orphaning the old storage lets the driver keep drawing last frame's while we fill this one.
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferBytes_), nullptr, GL_STREAM_DRAW);
     gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    if (!quads_) gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     gl_.EnableVertexAttribArray(kAttribPosition);
     gl_.EnableVertexAttribArray(kAttribColor);
     gl_.EnableVertexAttribArray(kAttribUV);

@@ -44,19 +44,10 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
         }
         ownsVideo_ = true;
     }
+    // The launch's colour sizes are honoured; depth and stencil are not asked for, whatever the
+    // launch requests: without them the drivers' rectangle path is open, and the renderer draws a
+    // frame with clipping into a stencil of its own.
     ContextAttrs attrs = GLView::getGLContextAttrs();
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.r);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.g);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.b);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.a);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
-    // The clipping masks need a stencil whatever was asked.
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil > 0 ? attrs.stencil : 8);
 
     int width = options.width > 0 ? options.width : static_cast<int>(frame.size.width);
     int height = options.height > 0 ? options.height : static_cast<int>(frame.size.height);
@@ -69,23 +60,48 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
     if (options.width <= 0 || options.height <= 0) fitToDisplay(0, &width, &height);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!window_) {
-        engine::log("WINDOW: cannot open a %dx%d window: %s", width, height, SDL_GetError());
-        return false;
-    }
     fullscreen_ = options.fullscreen;
     fixedSize_ = options.width > 0 && options.height > 0;
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        engine::log("WINDOW: no GL ES 2.0 context with a stencil buffer: %s", SDL_GetError());
-        return false;
+
+    // Desktop GL first where allowed, then GL ES 2.0; the window is made again for the second, as
+    // some platforms choose its pixel format by the API.
+    for (bool desktop : {true, false}) {
+        if (desktop && !options.desktopGL) continue;
+        SDL_GL_ResetAttributes();
+        if (desktop) {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        } else {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        }
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.r);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.g);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.b);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.a);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (!window_) {
+            engine::log("WINDOW: cannot open a %dx%d window: %s", width, height, SDL_GetError());
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_) {
+            gl_.desktop = desktop;
+            break;
+        }
+        engine::log("WINDOW: no %s context: %s", desktop ? "desktop GL" : "GL ES 2.0", SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
     }
+    if (!context_) return false;
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     if (!gl_.load(&sdlLoader)) return false;
-    int stencil = 0;
-    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-    if (stencil < 8) engine::log("WINDOW: the context has %d stencil bits; clipping may be wrong", stencil);
     vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 

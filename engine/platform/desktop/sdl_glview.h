@@ -1,5 +1,6 @@
-// The desktop display: an SDL2 window with a GL ES 2.0 context (8-bit stencil for the clipping
-// masks), resizable, full screen on request or with F11. Its events become engine touches and
+// The desktop display: an SDL2 window with a desktop GL compatibility context where the driver
+// has one (GL ES 2.0 otherwise), without depth or stencil buffers (the renderer clips offscreen),
+// resizable, full screen on request or with F11. Its events become engine touches and
 // window requests. The first window fits the screen's usable area and is centred. The game is laid
 // out once, for the window it opens with in the nearest shape FrameShape allows (headless runs use
 // the same rule); later resizes and full screen scale that picture to fit, with bars, since scenes
@@ -23,11 +24,13 @@ struct WindowOptions {
     bool vsync = true;
     // When set, the window opens at this size whatever the launch asks for.
     int width = 0, height = 0;
+    // Try a desktop GL compatibility context first (GL_QUADS); false goes straight to GL ES 2.0.
+    bool desktopGL = true;
 };
 
 class SdlGLView : public GLView {
 public:
-    // Null with one "WINDOW: ..." line when SDL, the window or the GL ES 2.0 context fails.
+    // Null with one "WINDOW: ..." line when SDL, the window or every GL context fails.
     // Autoreleased on success.
     static SdlGLView* create(const std::string& title, const Rect& frame, const WindowOptions& options);
     // Makes GLView::createWithRect open the window; if that fails it logs and gives a headless

@@ -62,6 +62,8 @@ TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
                           {{"--data-dir", ""}, "--data-dir wants a directory"},
                           {{"--dump-scene", "1,,2"}, "--dump-scene wants steps"},
                           {{"--dump-scene", "0,5"}, "steps (from 1)"},
+                          {{"--headless", "--frames", "700", "--dump-scene", "700,720"},
+                           "--dump-scene step 720 comes after the last step (--frames 700)"},
                           {{"--window", "10x10"}, "--window wants WxH"},
                           {{"--frames"}, "--frames needs a value"},
                           {{"--bogus"}, "unknown option '--bogus'"},
