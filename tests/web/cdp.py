@@ -10,6 +10,7 @@ import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -135,7 +136,6 @@ class Browser:
             self.quit()
             raise CdpError("Chromium did not open its DevTools port")
         # Drain the rest of Chromium's own output so that it never blocks on a full pipe.
-        import threading
         threading.Thread(target=lambda: [None for _ in self.process.stderr], daemon=True).start()
         pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
         page = next(p for p in pages if p.get("type") == "page")
