@@ -58,6 +58,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(fmt, *args)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page that is left or reloaded drops the downloads it no longer wants.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dir", required=True, help="the folder with wallhoppers.html")
@@ -65,7 +72,7 @@ def main():
     parser.add_argument("--accept-reports", action="store_true", help="take the game's device report")
     args = parser.parse_args()
     handler = functools.partial(Handler, directory=args.dir)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    server = Server(("127.0.0.1", args.port), handler)
     server.accept_reports = args.accept_reports
     print(f"web: serving http://127.0.0.1:{server.server_address[1]}/wallhoppers.html (Ctrl-C stops)", flush=True)
     try:

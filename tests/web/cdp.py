@@ -168,19 +168,33 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout, what):
+        """Polls until the expression is truthy; while a page loads, a failing evaluation counts as
+        not yet."""
         deadline = time.time() + timeout
+        last_error = ""
         while time.time() < deadline:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except CdpError as error:
+                value, last_error = None, str(error)
             if value:
                 return value
             time.sleep(0.05)
-        raise CdpError(f"timed out after {timeout} s waiting for {what} ({expression})")
+        detail = f"; {last_error}" if last_error else ""
+        raise CdpError(f"timed out after {timeout} s waiting for {what} ({expression}){detail}")
+
+    def _leave(self, go):
+        """Marks the current document, runs the navigation, and returns once a new document has
+        replaced it, so that later checks never read the page that was left."""
+        self.evaluate("window.__whLeft = true")
+        go()
+        self.wait_for("!window.__whLeft && document.readyState != 'loading'", 60, "the new document")
 
     def navigate(self, url):
-        self.call("Page.navigate", url=url)
+        self._leave(lambda: self.call("Page.navigate", url=url))
 
     def reload(self):
-        self.call("Page.reload", ignoreCache=True)
+        self._leave(lambda: self.call("Page.reload", ignoreCache=True))
 
     def console_lines(self):
         lines = []
