@@ -227,6 +227,13 @@ TEST_F(StoreDamageTest, FilesThatOpenButCannotBeUsedCountAsDamaged) {
              writeFile(p, bytes);
          },
          true},
+        // SQLite builds kv from its CREATE text whatever the row's type says: the rows stay readable
+        // (and writable) to it but hidden from a look-up by type.
+        {"kv listed with a damaged type",
+         [](const fs::path& p) {
+             rawExec(p, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET type = 'tAble' WHERE name = 'kv';");
+         },
+         true},
         {"kv without its columns",
          [](const fs::path& p) {
              fs::remove(p);
