@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -22,9 +24,12 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SEED = 3
 TITLE_STEP = 420  # the title with its menu settled in (splash and loading end near step 280)
 WIDTH, HEIGHT = 600, 900
-# The two renderers (Mesa's and SwiftShader's GL, the browser's compositor) may round differently.
-MEAN_TOLERANCE = 2.0    # mean difference per channel, of 255
-FAR_TOLERANCE = 0.01    # share of pixels with a channel off by more than 48
+# The two renderers (Mesa's and SwiftShader's GL, the browser's compositor) round a little
+# differently: measured, a mean of 0.05/255 and no pixel off by more than 16. A sound button in
+# the other state is 0.8% of the pixels far off, a layout one pixel off 4% or more.
+MEAN_TOLERANCE = 0.5    # mean difference per channel, of 255
+FAR_LEVEL = 32          # a channel off by more than this is a pixel far off
+FAR_TOLERANCE = 0.0005  # share of pixels far off
 
 
 class Checks:
@@ -42,13 +47,13 @@ class Checks:
 
 
 def native_title(native, out):
-    """The native build's EGL capture of the title at TITLE_STEP."""
+    """The native build's EGL capture of the title at TITLE_STEP, with the sound on as in the page."""
     shot = os.path.join(out, "title-native.png")
-    data = tempfile.mkdtemp(prefix="wh-web-native-")
-    subprocess.run([native, "--headless", "--resources", os.path.join(ROOT, "Resources"), "--mute", "--seed",
-                    str(SEED), "--frames", str(TITLE_STEP), "--window", f"{WIDTH}x{HEIGHT}", "--screenshot", shot,
-                    "--data-dir", data], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=120)
+    with tempfile.TemporaryDirectory(prefix="wh-web-native-") as data:
+        subprocess.run([native, "--headless", "--resources", os.path.join(ROOT, "Resources"), "--seed",
+                        str(SEED), "--frames", str(TITLE_STEP), "--window", f"{WIDTH}x{HEIGHT}", "--screenshot",
+                        shot, "--data-dir", data], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120)
     return shot
 
 
@@ -64,6 +69,20 @@ def start_server(build):
     return server, match.group(1) + "wallhoppers.html"
 
 
+def served_only_the_page(base, checks):
+    """The build folder is CMake's: its cache and the link to the system's headers stay unserved."""
+    codes = []
+    for name in ("CMakeCache.txt", "rapidjson-include/rapidjson/rapidjson.h", "CMakeFiles/", "../../README.md"):
+        try:
+            with urllib.request.urlopen(base + name, timeout=10) as answer:
+                codes.append(f"{name} {answer.status}")
+        except urllib.error.HTTPError as error:
+            if error.code != 404:
+                codes.append(f"{name} {error.code}")
+    checks.check("the server serves the page's files and nothing else of the build folder", not codes,
+                 "; ".join(codes))
+
+
 def compare(browser_png, native_png):
     a, b = png.read(browser_png), png.read(native_png)
     if (a.width, a.height) != (b.width, b.height):
@@ -75,7 +94,7 @@ def compare(browser_png, native_png):
         for x in range(0, len(ra), 3):
             d = (abs(ra[x] - rb[x]), abs(ra[x + 1] - rb[x + 1]), abs(ra[x + 2] - rb[x + 2]))
             total += d[0] + d[1] + d[2]
-            if max(d) > 48:
+            if max(d) > FAR_LEVEL:
                 far += 1
     pixels = a.width * a.height
     return (total / (pixels * 3), far / pixels), ""
@@ -130,6 +149,7 @@ def main():
     server, url = start_server(args.build)
     browser = None
     try:
+        served_only_the_page(url.rsplit("/", 1)[0] + "/", checks)
         browser = cdp.Browser(WIDTH, HEIGHT)
         # 1. The title, held at the same step as the native capture.
         browser.navigate(f"{url}?seed={SEED}&hold={TITLE_STEP}")
