@@ -1,46 +1,72 @@
 #!/usr/bin/env python3
 """Serves the browser build on 127.0.0.1: the page, its script, its WebAssembly (with the type
-browsers need to compile it while it downloads) and the packed assets, compressed when asked. With
---accept-reports it also takes the game's device report (a page opened with ?report=1 posts it
-here), answers it as the report server does, and prints one line per report."""
+browsers need to compile it while it downloads) and the packed assets, compressed when asked, and
+nothing else of the build folder. With --accept-reports it also takes the game's device report (a
+page opened with ?report=1 posts it here), answers it as the report server does, and prints one
+line per report."""
 import argparse
 import functools
 import gzip
 import http.server
+import io
 import os
 import sys
+import threading
+import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".data": "application/octet-stream",
                       ".js": "text/javascript", ".html": "text/html"}
-    compressible = (".wasm", ".js", ".html", ".data")
+    # Only the page's own files: the build folder also holds CMake's cache, the objects and a link
+    # to the system's headers, none of which is the page's. No folder is listed.
+    served = ("/wallhoppers.html", "/wallhoppers.js", "/wallhoppers.wasm", "/wallhoppers.data")
+    packed = {}  # path -> (modification time, gzip bytes), shared by the request threads
+    packing = threading.Lock()
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
     def send_head(self):
-        path = self.translate_path(self.path)
-        wants_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
-        if not (wants_gzip and os.path.isfile(path) and path.endswith(self.compressible)):
+        name = urllib.parse.urlsplit(self.path).path
+        if name == "/":
+            self.send_response(302)
+            self.send_header("Location", "/wallhoppers.html")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return None
+        if name not in self.served:
+            self.send_error(404)
+            return None
+        path = os.path.join(self.directory, name[1:])
+        if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
             return super().send_head()
-        packed = path + ".gz"
-        if not os.path.exists(packed) or os.path.getmtime(packed) < os.path.getmtime(path):
-            with open(path, "rb") as source, gzip.open(packed + ".tmp", "wb", compresslevel=6) as out:
-                out.write(source.read())
-            os.replace(packed + ".tmp", packed)
-        body = open(packed, "rb")
+        body = self.gzipped(path)
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
         self.send_header("Content-Encoding", "gzip")
-        self.send_header("Content-Length", str(os.path.getsize(packed)))
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        return body
+        return io.BytesIO(body)
+
+    def gzipped(self, path):
+        """The file compressed, once per version of it; kept in memory, so nothing is written."""
+        mtime = os.path.getmtime(path)
+        with self.packing:
+            cached = self.packed.get(path)
+            if not cached or cached[0] != mtime:
+                with open(path, "rb") as source:
+                    cached = (mtime, gzip.compress(source.read(), compresslevel=6))
+                self.packed[path] = cached
+            return cached[1]
 
     def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
+        try:
+            length = max(0, int(self.headers.get("Content-Length") or 0))
+        except ValueError:
+            length = 0
         body = self.rfile.read(min(length, 1 << 16))
         if not (self.server.accept_reports and self.path == "/services/uploadimei.action"):
             self.send_error(404)
