@@ -4,8 +4,10 @@ page: commands with their answers, and the events that arrive meanwhile."""
 import base64
 import json
 import os
+import queue
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -121,24 +123,38 @@ class Browser:
                 "--remote-debugging-port=0", "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium will not start as root otherwise
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        port = None
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            line = self.process.stderr.readline()
-            if not line and self.process.poll() is not None:
-                break
-            match = re.search(r"DevTools listening on ws://[^:]+:(\d+)/", line)
-            if match:
-                port = int(match.group(1))
-                break
-        if not port:
+        # A session of its own, so that quit() ends Chromium's helper processes with it.
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                        start_new_session=True)
+        try:
+            self._connect(width, height)
+        except BaseException:
             self.quit()
+            raise
+
+    def _connect(self, width, height):
+        # Chromium's output is read on a thread of its own (which then drains it, so that Chromium
+        # never blocks on a full pipe): a browser that hangs before it prints its port times out here.
+        ports = queue.Queue()
+
+        def read_output():
+            for line in self.process.stderr:
+                match = re.search(r"DevTools listening on ws://[^:]+:(\d+)/", line)
+                if match:
+                    ports.put(int(match.group(1)))
+            ports.put(None)
+
+        threading.Thread(target=read_output, daemon=True).start()
+        try:
+            port = ports.get(timeout=30)
+        except queue.Empty:
+            port = None
+        if not port:
             raise CdpError("Chromium did not open its DevTools port")
-        # Drain the rest of Chromium's own output so that it never blocks on a full pipe.
-        threading.Thread(target=lambda: [None for _ in self.process.stderr], daemon=True).start()
         pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
-        page = next(p for p in pages if p.get("type") == "page")
+        page = next((p for p in pages if p.get("type") == "page"), None)
+        if not page:
+            raise CdpError("Chromium opened no page")
         self.ws = WebSocket(page["webSocketDebuggerUrl"])
         self.next_id = 1
         self.events = []
@@ -225,13 +241,19 @@ class Browser:
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def quit(self):
+        """Ends the browser and its helper processes (renderer, GPU, zygote): its whole session."""
         if getattr(self, "ws", None):
             self.ws.close()
-        if self.process.poll() is None:
-            self.process.terminate()
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.process.pid, sig)
+            except (ProcessLookupError, PermissionError):
+                break
             try:
                 self.process.wait(timeout=10)
+                if sig == signal.SIGTERM:
+                    time.sleep(0.2)  # helpers leave just after the browser; the rest are killed next
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                pass
+        self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
