@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/object_types.h"
 #include "engine/scene/director.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
@@ -40,7 +41,7 @@ private:
 };
 
 void addNode(Hasher& h, const engine::Node* node) {
-    h.add(std::string(node->typeName()));
+    h.add(std::string(objectTypeName(node)));  // the shaft's own classes by name, not just "Node"
     h.add(node->getName());
     h.add(node->getTag());
     h.add(node->getPosition().x);

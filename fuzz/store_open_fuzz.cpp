@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/base/log.h"
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::addLogSink([](const std::string& line) {
             if (line.rfind("STORE:", 0) == 0) ++storeLines;
         });
+        directory();  // made before the handler is registered, so it is destroyed after it ran
+        std::atexit([] { std::filesystem::remove_all(directory()); });
         return true;
     }();
     (void)ready;

@@ -2,8 +2,10 @@
 // bird climbs on through what it touches) and its taps are kept; the measured runs replay those taps
 // on the same seed without the bot's thinking, so only the game's own step is timed: steps per
 // second and allocations per step near the start, from 10,000 and from 25,000 points of height, and
-// the per-step CPU time p50 and p99 over the first 10,000 steps.
+// the per-step CPU time p50 and p99 over the first 10,000 steps; and the peak memory of a process
+// whose bot plays 20,000 steps of such a round.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <ctime>
@@ -120,6 +122,32 @@ void BM_StepTimePercentiles(benchmark::State& state) {
     state.counters["advances"] = static_cast<double>(recording().taps.size() + micros.size());
 }
 BENCHMARK(BM_StepTimePercentiles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The process's peak resident memory after the bot played 20,000 steps of the round, the shaft
+// growing all the way. Run it in a process of its own (tools/perf/budgets.py does): any benchmark
+// run before it in the same process counts towards the peak.
+void BM_PeakMemory20000Steps(benchmark::State& state) {
+    for (auto _ : state) {
+        engine::setLogToStderr(false);
+        runner::BotSession session(WALLHOPPERS_RESOURCES_DIR, dataDir(), kSeed, kMode);
+        session.start();
+        int steps = 0;
+        for (; steps < 20000 && !session.game()->isOver; ++steps) {
+            ConfigureReader::getInstance()->propBOn = true;
+            session.step();
+        }
+        if (steps < 20000) {
+            state.SkipWithError("the round ended before 20,000 steps");
+            return;
+        }
+        state.counters["height"] = session.game()->climbHeight;
+        state.counters["objects"] = session.objects();
+    }
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux: kilobytes
+}
+BENCHMARK(BM_PeakMemory20000Steps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -105,6 +105,29 @@ std::string asideName(const std::string& path) {
     }
 }
 
+// The aside file most recently moved there that lacks the sidecar suffix: the owner of a log an
+// interrupted move left behind. Empty when there is none.
+std::string lastAside(const std::string& path, const char* suffix) {
+    std::string newest;
+    struct timespec newestTime = {0, 0};
+    for (int n = 0;; ++n) {
+        std::string name = n == 0 ? path + ".corrupt" : path + "." + std::to_string(n) + ".corrupt";
+        struct stat info;
+        if (::stat(name.c_str(), &info) != 0) {
+            if (!exists(name + "-wal") && !exists(name + "-journal")) break;  // past the names asideName gave
+            continue;
+        }
+        // A rename sets the change time: the latest is the file moved last.
+        bool later = info.st_ctim.tv_sec > newestTime.tv_sec ||
+                     (info.st_ctim.tv_sec == newestTime.tv_sec && info.st_ctim.tv_nsec >= newestTime.tv_nsec);
+        if (!exists(name + suffix) && later) {
+            newest = name;
+            newestTime = info.st_ctim;
+        }
+    }
+    return newest;
+}
+
 // Moves the file and any journal together. SQLite usually drops a log it cannot use when the
 // connection closes, but one left behind (another process still had it open) would otherwise be
 // replayed into the fresh file.
@@ -249,9 +272,19 @@ void finishReplacement(const std::string& path) {
     // The new file is renamed only once complete, and the old one is moved away only after that.
     if (exists(path) || exists(fresh + "-journal")) {
         removeWithSidecars(fresh);
-    } else {
-        std::rename(fresh.c_str(), path.c_str());
+        return;
     }
+    // The old file went aside but a crash came before its log or journal followed: they are its own,
+    // and SQLite would replay them into the new file.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        std::string orphan = path + suffix;
+        if (!exists(orphan)) continue;
+        std::string owner = lastAside(path, suffix);
+        std::string to = owner.empty() ? asideName(path) + suffix : owner + suffix;
+        if (std::rename(orphan.c_str(), to.c_str()) != 0) std::remove(orphan.c_str());
+    }
+    std::remove((path + "-shm").c_str());
+    std::rename(fresh.c_str(), path.c_str());
 }
 
 }  // namespace store_file

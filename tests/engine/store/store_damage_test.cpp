@@ -302,6 +302,40 @@ TEST_F(StoreDamageTest, AReplacementInterruptedByACrashIsCompletedOrDropped) {
     EXPECT_TRUE(logs_.empty());
 }
 
+// Killed after the damaged file was moved aside but before its log followed it: that log belongs to
+// the old file and must not be replayed into the new one, nor be lost.
+TEST_F(StoreDamageTest, ALogLeftBehindByAnInterruptedMoveStaysWithTheOldFile) {
+    fs::path old = dir_ / "old.sqlite";
+    // A WAL file holding committed rows the old file's pages do not have yet.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                           "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT); INSERT INTO kv VALUES('best', '99');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(fs::exists(old.string() + "-wal"));
+    std::string log = readFile(old.string() + "-wal");
+
+    fs::path aside = path_.string() + ".corrupt";
+    fs::rename(old, aside);
+    fs::rename(old.string() + "-wal", path_.string() + "-wal");
+    fs::remove(old.string() + "-shm");
+    rawExec(path_.string() + ".new",
+            "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT); INSERT INTO kv VALUES('best', '13');");
+
+    auto* store = UserDefault::getInstance();
+    EXPECT_EQ(store->getStringForKey("best"), "13");
+    EXPECT_TRUE(logs_.empty()) << logs_.front();
+    EXPECT_TRUE(readFile(aside.string() + "-wal") == log) << "the old file's log is not beside it";
+    store->setStringForKey("after", "ok");
+    EXPECT_EQ(reopen()->getStringForKey("after"), "ok");
+    UserDefault::reset();
+    EXPECT_EQ(integrity(path_), "ok");
+}
+
 // The short form of scripts/store_damage_run: randomly damaged copies of a real store must each open
 // to a working store, and a store that was repaired or replaced once opens cleanly afterwards.
 TEST_F(StoreDamageTest, RandomlyDamagedCopiesAlwaysLeaveAWorkingStore) {
