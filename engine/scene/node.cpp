@@ -583,10 +583,16 @@ void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uin
         worldDirty_ = false;
         flags |= FLAGS_TRANSFORM_DIRTY;
     }
+    if (children_.empty()) {
+        // A leaf, as visitChildrenAndSelf would draw it, without the call.
+        takeDrawLook(context);
+        draw(context, world_);
+        return;
+    }
     visitChildrenAndSelf(context, world_, flags);
 }
 
-void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
+void Node::takeDrawLook(const DrawContext& context) {
     const Color3B& above = context.inheritedColor;
     if (context.inheritedOpacity == 255 && above == Color3B::white()) {
         // What a parent that cascades nothing hands down: the node's own look.
@@ -596,6 +602,10 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
         drawOpacity_ = multiply(opacity_, context.inheritedOpacity);
         drawColor_ = {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
     }
+}
+
+void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
+    takeDrawLook(context);
     // A leaf hands nothing down; its draw reads its own look, not the context's.
     if (children_.empty()) {
         draw(context, nodeToWorld);

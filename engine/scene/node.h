@@ -235,6 +235,9 @@ private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, bool cleanup);
     void setWorldDirtyRecursive();
+    // Sets the displayed opacity and colour this visit draws with.
+    // (Defined and used in node.cpp only.)
+    inline void takeDrawLook(const DrawContext& context);
     // The draw walk over the children: reads the live list, and takes a ChildWalk's retained
     // snapshot only when the list is about to change while it runs (see node.cpp).
     class VisitWalk;
