@@ -17,7 +17,7 @@ using namespace engine;
 
 LaunchHandler::~LaunchHandler() {
     if (!analyticsDelegate_) return;
-    Director::getInstance()->getScheduler()->unscheduleAllForTarget(analyticsDelegate_);
+    Director::getInstance()->getScheduler()->forgetTarget(analyticsDelegate_);
     analyticsDelegate_->release();
 }
 

@@ -1,9 +1,20 @@
 // Base action behaviour and the interval timing rule shared by every timed action.
 #include "engine/actions/action.h"
 
+#include "engine/actions/action_manager.h"
 #include "engine/base/log.h"
+#include "engine/scene/director.h"
 
 namespace engine {
+
+Action::Action() {
+    // Room to bury every action in memory is made as each is made, so that stopping or ending any
+    // of them later allocates nothing.
+    ++alive_;
+    if (ActionManager* actions = Director::getInstance()->getActionManager()) actions->prepareAction(alive_);
+}
+
+Action::~Action() { --alive_; }
 
 Action* Action::clone() const {
     log("ACTIONS: this action type does not implement clone()");

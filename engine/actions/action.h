@@ -34,12 +34,15 @@ public:
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+    ~Action() override;
+
 protected:
-    Action() = default;
+    Action();
     Node* target_ = nullptr;
 
 private:
     friend class ActionManager;
+    static inline size_t alive_ = 0;  // actions in memory, on the frame-loop thread
     int tag_ = kInvalidTag;
     bool managed_ = false;  // held by an ActionManager
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/actions/action.h"
+#include "engine/base/reserve_ahead.h"
 #include "engine/base/log.h"
 #include "engine/base/thread_check.h"
 #include "engine/scene/node.h"
@@ -14,29 +15,57 @@ namespace engine {
 
 ActionManager::~ActionManager() {
     removeAllActions();
-    for (Element* element : spare_) delete element;
+    std::vector<Element*> owned(spare_);
+    for (const auto& entry : index_) owned.push_back(entry.second);
+    owned.insert(owned.end(), elements_.begin(), elements_.end());
+    std::sort(owned.begin(), owned.end());
+    owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+    for (Element* element : owned) delete element;
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
     auto found = index_.find(target);
-    return found == index_.end() ? nullptr : found->second;
+    if (found == index_.end()) return nullptr;
+    Element* element = found->second;
+    return element->listed && !element->removed ? element : nullptr;
+}
+
+ActionManager::Element* ActionManager::freshElement() {
+    if (!spare_.empty()) {
+        Element* element = spare_.back();
+        spare_.pop_back();
+        return element;
+    }
+    ++elementCount_;
+    // Any number of the elements owned can be listed, releasing their targets or spare at once.
+    reserveAhead(elements_, elementCount_);
+    reserveAhead(releasingTargets_, elementCount_);
+    reserveAhead(spare_, elementCount_);
+    return new Element();
 }
 
 ActionManager::Element* ActionManager::obtain(Node* target, bool paused) {
-    if (Element* element = find(target)) return element;
     Element* element;
-    if (spare_.empty()) {
-        element = new Element();
+    auto found = index_.find(target);
+    if (found == index_.end()) {
+        element = freshElement();
+        index_.emplace(target, element);
     } else {
-        element = spare_.back();
-        spare_.pop_back();
+        element = found->second;
+        if (element->listed && !element->removed) return element;
+        if (element->listed) {
+            // Retired earlier in this frame and not yet collected: the target starts again at the end
+            // of the order, with an element of its own.
+            element = freshElement();
+            found->second = element;
+        }
     }
     element->target = target;
     element->paused = paused;
+    element->listed = true;
     element->removed = false;
     target->retain();
     elements_.push_back(element);
-    index_.emplace(target, element);
     return element;
 }
 
@@ -52,6 +81,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     Element* element = obtain(target, paused);
     action->retain();
     action->managed_ = true;
+    ++liveActions_;
+    // Every live action may be removed before the next collect: the graveyard keeps room for all
+    // (made ahead when actions are made; this covers a manager that is not the Director's).
+    reserveAhead(graveyard_, graveyard_.size() + liveActions_);
     const bool fresh = walking_ || holding_;
     element->slots.push_back(Slot{action, fresh});
     freshSlots_ = freshSlots_ || fresh;
@@ -63,6 +96,7 @@ void ActionManager::removeSlot(Element* element, size_t index) {
     if (!action) return;
     element->slots[index].action = nullptr;
     action->managed_ = false;
+    --liveActions_;
     if (action == stepping_) steppingAbandoned_ = true;
     // The action may be the one being stepped right now; it dies after the walk.
     graveyard_.push_back(action);
@@ -70,11 +104,11 @@ void ActionManager::removeSlot(Element* element, size_t index) {
 }
 
 void ActionManager::retire(Element* element) {
-    // Called when the element has no live slot left; it leaves the index at once so that a new action
-    // on the same node starts a fresh element, and its target is released by collect().
+    // Called when the element has no live slot left; it is no longer found at once, so that a new
+    // action on the same node starts over at the end of the order, and its target is released by
+    // collect().
     if (element->removed) return;
     element->removed = true;
-    index_.erase(element->target);
     dirty_ = true;
 }
 
@@ -94,6 +128,29 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     for (size_t i = 0; i < element->slots.size(); ++i) removeSlot(element, i);
     retire(element);
     if (!walking_) collect();
+}
+
+void ActionManager::prepareAction(size_t alive) {
+    // The graveyard only ever holds actions still in memory (it keeps them so).
+    reserveAhead(graveyard_, alive);
+}
+
+void ActionManager::prepareTarget(Node* target) {
+    if (!target || index_.count(target)) return;
+    Element* element = freshElement();
+    element->target = target;
+    element->slots.reserve(1);
+    index_.emplace(target, element);
+}
+
+void ActionManager::forgetTarget(Node* target) {
+    removeAllActionsFromTarget(target);
+    auto found = index_.find(target);
+    // A listed element still holds the target, so it cannot be the one going away; leave it alone.
+    if (found == index_.end() || found->second->listed) return;
+    delete found->second;
+    --elementCount_;
+    index_.erase(found);
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -239,20 +296,27 @@ void ActionManager::collect() {
         slots.erase(std::remove_if(slots.begin(), slots.end(), [](const Slot& s) { return !s.action; }), slots.end());
         if (slots.empty()) retire(element);
         if (element->removed) {
-            releasingTargets_.push_back(element->target);
-            element->target = nullptr;
-            spare_.push_back(element);
+            Node* target = element->target;
+            releasingTargets_.push_back(target);
+            element->listed = false;
+            element->removed = false;
+            auto found = index_.find(target);
+            if (found == index_.end() || found->second != element) {
+                // The target started over with another element while this one waited.
+                element->target = nullptr;
+                spare_.push_back(element);
+            }  // else it stays in the index, idle, until the target gets an action again or dies
             element = nullptr;
         }
     }
     elements_.erase(std::remove(elements_.begin(), elements_.end(), nullptr), elements_.end());
     dirty_ = false;
 
-    // Swapped buffers keep their capacity: a warm manager does not allocate here.
-    releasingActions_.swap(graveyard_);
-    for (Action* action : releasingActions_) action->release();
-    releasingActions_.clear();
-    for (Node* target : releasingTargets_) target->release();
+    // By index: a destructor run by a release may remove (and so bury) further actions, which are
+    // released here too, or add actions, which may grow the lists. Their room is kept between frames.
+    for (size_t i = 0; i < graveyard_.size(); ++i) graveyard_[i]->release();
+    graveyard_.clear();
+    for (size_t i = 0; i < releasingTargets_.size(); ++i) releasingTargets_[i]->release();
     releasingTargets_.clear();
     collecting_ = false;
 }

@@ -25,6 +25,10 @@ class Node;
 //
 // A target's paused state lives with its actions: adding to a target that already has actions keeps
 // its state; pauseTarget on a target without actions does nothing.
+//
+// Bookkeeping is made when a node is made and kept until it is destroyed: a node's entry is idle
+// while it has no action, so running one on it (even a kept action, the first time) allocates
+// nothing, and the lists the walk uses grow only when a node or an action is created.
 class ActionManager : public Ref {
 public:
     ActionManager() = default;
@@ -36,6 +40,12 @@ public:
 
     void removeAllActions();
     void removeAllActionsFromTarget(Node* target);
+    // A node is being made: its idle entry, with room for an action, is made with it.
+    void prepareTarget(Node* target);
+    // An action is being made, `alive` of them now in memory: the lists keep room to remove them all.
+    void prepareAction(size_t alive);
+    // The target is being destroyed: its actions are removed and its idle entry freed.
+    void forgetTarget(Node* target);
     void removeAction(Action* action);
     void removeActionByTag(int tag, Node* target);
     void removeAllActionsByTag(int tag, Node* target);
@@ -68,24 +78,30 @@ private:
         Action* action;  // null once removed
         bool fresh;      // added during the current frame: first step next frame
     };
+    // An element is live (in elements_, target retained), retired (still in elements_ until the next
+    // collect, no longer found) or idle (only in index_, target not retained, slots empty).
     struct Element {
         Node* target = nullptr;
         std::vector<Slot> slots;
         bool paused = false;
-        bool removed = false;
+        bool listed = false;   // in elements_
+        bool removed = false;  // retired: leaves elements_ at the next collect
     };
 
+    // The target's live element, or null.
     Element* find(const Node* target) const;
     Element* obtain(Node* target, bool paused);
+    Element* freshElement();
     void removeSlot(Element* element, size_t index);
     void retire(Element* element);
     void collect();
 
-    std::vector<Element*> elements_;  // first-action order
-    std::unordered_map<const Node*, Element*> index_;
-    std::vector<Element*> spare_;     // recycled elements, keeping their slot storage
-    std::vector<Action*> graveyard_;  // removed during the walk, released when it ends
-    std::vector<Action*> releasingActions_;
+    std::vector<Element*> elements_;                   // first-action order of the live (and retired) elements
+    std::unordered_map<const Node*, Element*> index_;  // live and idle elements by target
+    std::vector<Element*> spare_;                      // elements a target left for a fresh one while retired
+    size_t elementCount_ = 0;                          // elements owned, wherever they are
+    size_t liveActions_ = 0;
+    std::vector<Action*> graveyard_;  // removed since the last collect, released by it
     std::vector<Node*> releasingTargets_;
     bool walking_ = false;
     bool holding_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/base/reserve_ahead.h"
 #include "engine/input/event_listener_touch.h"
 #include "engine/input/touch.h"
 #include "engine/scene/director.h"
@@ -49,9 +50,24 @@ void EventDispatcher::registerListener(EventListenerTouchOneByOne* listener, Nod
     listener->registered_ = true;
     listener->node_ = node;
     listener->fixedPriority_ = priority;
+    listener->claimed_.reserve(4);  // a few fingers at once claim without allocating
     Entry entry{listener, node, priority, nextOrder_++, false};
     // Listeners added during a dispatch join after it, so the walk never sees its list change.
     (dispatching_ ? added_ : entries_).push_back(entry);
+    reserveScratch();
+}
+
+void EventDispatcher::reserveScratch() {
+    // Done when a listener joins, so that joining the added ones and every dispatch find room.
+    size_t touch = entries_.size() + added_.size();
+    size_t keys = keyEntries_.size() + keyAdded_.size();
+    reserveAhead(entries_, touch);
+    reserveAhead(keyEntries_, keys);
+    size_t most = std::max(touch, keys);
+    reserveAhead(wanted_, most);
+    reserveAhead(drawOrder_, most);
+    reserveAhead(ranks_, touch);
+    reserveAhead(candidates_, touch);
 }
 
 void EventDispatcher::removeEventListener(EventListenerTouchOneByOne* listener) {
@@ -205,30 +221,42 @@ bool EventDispatcher::isDeliverable(const Entry& entry) const {
 
 void EventDispatcher::collectDrawOrder(Node* node, uint32_t& visitIndex) {
     // The same walk as drawing (children below zero, the node, the rest), visible or not: a
-    // handler decides for itself whether an invisible node takes touches.
+    // handler decides for itself whether an invisible node takes touches. Every node counts for the
+    // visit index; only the wanted ones are kept, which keeps their order among themselves.
     const auto& children = node->getChildren();
     size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collectDrawOrder(children[i], visitIndex);
-    drawOrder_.push_back({node->getGlobalZOrder(), visitIndex++, node});
+    uint32_t index = visitIndex++;
+    if (std::binary_search(wanted_.begin(), wanted_.end(), node)) {
+        drawOrder_.push_back({node->getGlobalZOrder(), index, node});
+    }
     for (; i < children.size(); ++i) collectDrawOrder(children[i], visitIndex);
+}
+
+void EventDispatcher::sortDrawOrder() {
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    drawOrder_.clear();
+    if (Scene* scene = Director::getInstance()->getRunningScene()) {
+        uint32_t visitIndex = 0;
+        collectDrawOrder(scene, visitIndex);
+    }
+    std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.globalZ != b.globalZ) return a.globalZ < b.globalZ;
+        return a.visitIndex < b.visitIndex;
+    });
 }
 
 void EventDispatcher::sortForDispatch() {
     candidates_.clear();
-    bool anySceneGraph = false;
-    for (const Entry& entry : entries_) anySceneGraph = anySceneGraph || (entry.node && !entry.removed);
+    wanted_.clear();
+    for (const Entry& entry : entries_) {
+        if (entry.node && !entry.removed) wanted_.push_back(entry.node);
+    }
 
     ranks_.clear();
-    if (anySceneGraph) {
-        drawOrder_.clear();
-        if (Scene* scene = Director::getInstance()->getRunningScene()) {
-            uint32_t visitIndex = 0;
-            collectDrawOrder(scene, visitIndex);
-        }
-        std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Ranked& a, const Ranked& b) {
-            if (a.globalZ != b.globalZ) return a.globalZ < b.globalZ;
-            return a.visitIndex < b.visitIndex;
-        });
+    if (!wanted_.empty()) {
+        sortDrawOrder();
         for (uint32_t rank = 0; rank < drawOrder_.size(); ++rank) ranks_.push_back({drawOrder_[rank].node, rank});
         std::sort(ranks_.begin(), ranks_.end(), [](const NodeRank& a, const NodeRank& b) { return a.node < b.node; });
     }
@@ -336,6 +364,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerKeyboa
     listener->registered_ = true;
     listener->node_ = node;
     (keyDispatching_ ? keyAdded_ : keyEntries_).push_back({listener, node, false});
+    reserveScratch();
 }
 
 void EventDispatcher::removeEventListener(EventListenerKeyboard* listener) {
@@ -378,13 +407,11 @@ bool EventDispatcher::dispatchToKeyboardListeners(const std::function<bool(Event
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene) return false;
 
-    drawOrder_.clear();
-    uint32_t visitIndex = 0;
-    collectDrawOrder(scene, visitIndex);
-    std::sort(drawOrder_.begin(), drawOrder_.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.globalZ != b.globalZ) return a.globalZ < b.globalZ;
-        return a.visitIndex < b.visitIndex;
-    });
+    wanted_.clear();
+    for (const KeyEntry& entry : keyEntries_) {
+        if (!entry.removed) wanted_.push_back(entry.node);
+    }
+    sortDrawOrder();
 
     ++keyDispatching_;
     bool handled = false;

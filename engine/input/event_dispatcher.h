@@ -86,7 +86,10 @@ private:
     void queue(Event::TouchPhase phase, int id, const Vec2& location);
     Touch* touchFor(Event::TouchPhase phase, int id, const Vec2& location);
     void sortForDispatch();
+    // The drawing order of the nodes in wanted_ (sorted) under the running scene, into drawOrder_.
     void collectDrawOrder(Node* node, uint32_t& visitIndex);
+    void sortDrawOrder();
+    void reserveScratch();
     bool isDeliverable(const Entry& entry) const;
     void releaseRemoved();
     bool dispatchToKeyboardListeners(const std::function<bool(EventListenerKeyboard*)>& deliver);
@@ -115,7 +118,9 @@ private:
     std::vector<QueuedTouch> queue_;
     std::vector<QueuedTouch> delivering_;
 
-    // Scratch for the scene-graph order, reused between dispatches.
+    // Scratch for the scene-graph order, reused between dispatches. Only the nodes that have a
+    // listener are ranked, so the lists hold at most one item per listener and keep room for all
+    // registered ones: a dispatch allocates nothing however large the tree has grown.
     struct Ranked {
         float globalZ;
         uint32_t visitIndex;
@@ -131,6 +136,7 @@ private:
         uint64_t order;
         size_t index;
     };
+    std::vector<Node*> wanted_;
     std::vector<Ranked> drawOrder_;
     std::vector<NodeRank> ranks_;
     std::vector<Candidate> candidates_;

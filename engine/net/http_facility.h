@@ -111,6 +111,10 @@ public:
     void abandonAll();
 
     const std::string& lastError() const { return lastError_; }
+#ifdef __EMSCRIPTEN__
+    // The browser build's fetch call-back: the answer of transfer `id` has arrived.
+    void fetchDone(uint64_t id, TransferResult result);
+#endif
 
 private:
     HttpClient();

@@ -132,7 +132,13 @@ void Node::beforeChildrenChange() {
     if (visitWalk_) visitWalk_->takeSnapshot();
 }
 
-Node::Node() : orderOfArrival_(nextOrderOfArrival()) {}
+Node::Node() : orderOfArrival_(nextOrderOfArrival()) {
+    // The services' bookkeeping for this node is made now, so that starting its first action or
+    // update later (in a frame that creates nothing) allocates nothing.
+    Director* director = Director::getInstance();
+    if (ActionManager* actions = director->getActionManager()) actions->prepareTarget(this);
+    if (Scheduler* sched = director->getScheduler()) sched->prepareTarget(this);
+}
 
 Node* Node::create() { return createWithInit<Node>(); }
 
@@ -143,8 +149,8 @@ Node::~Node() {
     // A node can die without a clean-up (removed with cleanup = false, or never added): make sure no
     // service keeps calling it.
     Director* director = Director::getInstance();
-    if (ActionManager* actions = director->getActionManager()) actions->removeAllActionsFromTarget(this);
-    if (Scheduler* sched = director->getScheduler()) sched->unscheduleAllForTarget(this);
+    if (ActionManager* actions = director->getActionManager()) actions->forgetTarget(this);
+    if (Scheduler* sched = director->getScheduler()) sched->forgetTarget(this);
     if (EventDispatcher* events = director->getEventDispatcher()) events->removeEventListenersForTarget(this);
     for (Node* child : children_) {
         child->parent_ = nullptr;

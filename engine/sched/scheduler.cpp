@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/base/reserve_ahead.h"
 #include "engine/base/thread_check.h"
 
 namespace engine {
@@ -17,19 +18,36 @@ Scheduler::Scheduler() {
 
 Scheduler::~Scheduler() = default;
 
+void Scheduler::prepareTarget(void* target) {
+    if (target && targets_.try_emplace(target).second) {
+        reserveAhead(updates_, targets_.size());
+        reserveAhead(pendingUpdates_, targets_.size());
+    }
+}
+
 Scheduler::TargetState* Scheduler::attach(void* target, bool paused) {
-    auto inserted = targets_.emplace(target, TargetState{});
+    auto inserted = targets_.try_emplace(target);
+    if (inserted.second) {
+        // At most one update per target: the lists never need more room than there are records.
+        reserveAhead(updates_, targets_.size());
+        reserveAhead(pendingUpdates_, targets_.size());
+    }
     TargetState& state = inserted.first->second;
-    if (inserted.second) state.paused = paused;
+    if (state.entries == 0) state.paused = paused;
     ++state.entries;
     return &state;
 }
 
-void Scheduler::detach(void* target, TargetState*& state) {
+void Scheduler::detach(TargetState*& state) {
     if (!state) return;
-    if (--state->entries == 0) targets_.erase(target);
+    --state->entries;  // an idle record stays for the target's next entry
     state = nullptr;
     needsCompaction_ = true;
+}
+
+Scheduler::TargetState* Scheduler::live(void* target) {
+    auto found = targets_.find(target);
+    return found != targets_.end() && found->second.entries > 0 ? &found->second : nullptr;
 }
 
 void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
@@ -52,10 +70,10 @@ void Scheduler::schedule(Callback callback, void* target, float interval, bool p
 void Scheduler::unschedule(const std::string& key, void* target) {
     checkFrameLoopThread("SCHEDULER: unschedule");
     for (auto& timer : timers_) {
-        if (timer.state && timer.target == target && timer.key == key) detach(target, timer.state);
+        if (timer.state && timer.target == target && timer.key == key) detach(timer.state);
     }
     for (auto& timer : pendingTimers_) {
-        if (timer.state && timer.target == target && timer.key == key) detach(target, timer.state);
+        if (timer.state && timer.target == target && timer.key == key) detach(timer.state);
     }
     if (!walking_) compact();
 }
@@ -91,10 +109,10 @@ void Scheduler::insertUpdate(UpdateEntry&& entry) {
 void Scheduler::unscheduleUpdate(void* target) {
     checkFrameLoopThread("SCHEDULER: unscheduleUpdate");
     for (auto& entry : updates_) {
-        if (entry.state && entry.target == target) detach(target, entry.state);
+        if (entry.state && entry.target == target) detach(entry.state);
     }
     for (auto& entry : pendingUpdates_) {
-        if (entry.state && entry.target == target) detach(target, entry.state);
+        if (entry.state && entry.target == target) detach(entry.state);
     }
     if (!walking_) compact();
 }
@@ -107,45 +125,50 @@ bool Scheduler::isUpdateScheduled(void* target) const {
 
 void Scheduler::unscheduleAllForTarget(void* target) {
     checkFrameLoopThread("SCHEDULER: unscheduleAllForTarget");
-    if (targets_.find(target) == targets_.end()) return;
+    if (!live(target)) return;
     for (auto* list : {&updates_, &pendingUpdates_}) {
         for (auto& entry : *list) {
-            if (entry.state && entry.target == target) detach(target, entry.state);
+            if (entry.state && entry.target == target) detach(entry.state);
         }
     }
     for (auto* list : {&timers_, &pendingTimers_}) {
         for (auto& timer : *list) {
-            if (timer.state && timer.target == target) detach(target, timer.state);
+            if (timer.state && timer.target == target) detach(timer.state);
         }
     }
     if (!walking_) compact();
+}
+
+void Scheduler::forgetTarget(void* target) {
+    unscheduleAllForTarget(target);
+    // Entries detached above no longer point at the record, so it can go even during the walk.
+    auto found = targets_.find(target);
+    if (found != targets_.end() && found->second.entries == 0) targets_.erase(found);
 }
 
 void Scheduler::unscheduleAll() {
     for (auto* list : {&updates_, &pendingUpdates_}) {
         for (auto& entry : *list) {
-            if (entry.state && entry.priority != kPrioritySystem) detach(entry.target, entry.state);
+            if (entry.state && entry.priority != kPrioritySystem) detach(entry.state);
         }
     }
     for (auto* list : {&timers_, &pendingTimers_}) {
-        for (auto& timer : *list) detach(timer.target, timer.state);
+        for (auto& timer : *list) detach(timer.state);
     }
     if (!walking_) compact();
 }
 
 void Scheduler::pauseTarget(void* target) {
-    auto found = targets_.find(target);
-    if (found != targets_.end()) found->second.paused = true;
+    if (TargetState* state = live(target)) state->paused = true;
 }
 
 void Scheduler::resumeTarget(void* target) {
-    auto found = targets_.find(target);
-    if (found != targets_.end()) found->second.paused = false;
+    if (TargetState* state = live(target)) state->paused = false;
 }
 
 bool Scheduler::isTargetPaused(void* target) const {
     auto found = targets_.find(target);
-    return found != targets_.end() && found->second.paused;
+    return found != targets_.end() && found->second.entries > 0 && found->second.paused;
 }
 
 void Scheduler::update(float dt) {
@@ -179,7 +202,7 @@ void Scheduler::update(float dt) {
         bool last = timer.clock.finished();
         timer.callback(elapsed);
         // The callback may have unscheduled this timer already, or replaced it under the same key.
-        if (last && timer.state) detach(timer.target, timer.state);
+        if (last && timer.state) detach(timer.state);
     }
 
     for (size_t i = firstSystem; i < updateCount; ++i) {

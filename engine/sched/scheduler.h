@@ -25,6 +25,10 @@ namespace engine {
 // A target's paused state lives with its entries: scheduling on a target that already has entries keeps
 // that target's state (the `paused` argument only matters for its first entry), and pauseTarget on a
 // target without entries does nothing.
+//
+// A target's state record is kept while it has no entry (idle), from prepareTarget (a node's
+// construction) or its first entry until forgetTarget, so scheduling on it allocates nothing; the
+// update lists keep room for one update per target recorded.
 class Scheduler : public Ref {
 public:
     using Callback = std::function<void(float)>;
@@ -52,6 +56,10 @@ public:
 
     // The target's timers and update callback.
     void unscheduleAllForTarget(void* target);
+    // A target is being made (a node): its idle record is made with it.
+    void prepareTarget(void* target);
+    // The target is going away: unschedules everything it has and drops its record.
+    void forgetTarget(void* target);
     // Everything except the kPrioritySystem callbacks.
     void unscheduleAll();
 
@@ -69,7 +77,7 @@ public:
 private:
     struct TargetState {
         bool paused = false;
-        unsigned entries = 0;  // live update callbacks and timers, pending ones included
+        unsigned entries = 0;  // live update callbacks and timers, pending ones included; 0: idle
     };
     struct UpdateEntry {
         void* target;
@@ -86,13 +94,14 @@ private:
     };
 
     TargetState* attach(void* target, bool paused);
-    void detach(void* target, TargetState*& state);
+    void detach(TargetState*& state);
+    TargetState* live(void* target);
     void insertUpdate(UpdateEntry&& entry);
     void mergePending();
     void compact();
 
-    std::unordered_map<void*, TargetState> targets_;
-    std::vector<UpdateEntry> updates_;  // sorted by priority, stable
+    std::unordered_map<void*, TargetState> targets_;  // live and idle
+    std::vector<UpdateEntry> updates_;                // sorted by priority, stable
     std::vector<TimerEntry> timers_;
     std::vector<UpdateEntry> pendingUpdates_;
     std::vector<TimerEntry> pendingTimers_;

@@ -31,18 +31,29 @@ std::string oneLine(std::string text) {
 // Runs one statement that takes no parameters, discarding any rows it returns.
 int run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-Outcome tableExists(sqlite3* db, bool& exists, std::string& why) {
+// Runs a query and says whether it returned a row.
+Outcome anyRow(sqlite3* db, const char* sql, bool& found, std::string& why) {
     sqlite3_stmt* stmt = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
-        exists = rc == SQLITE_ROW;
+        found = rc == SQLITE_ROW;
         if (rc == SQLITE_ROW) rc = SQLITE_DONE;
     }
     if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? Outcome::Ok : classify(rc);
+}
+
+// Whether sqlite_master lists kv as a table (listed), and whether SQLite itself has a table or view
+// of that name (known, from PRAGMA table_info). They differ only in a damaged file: SQLite builds its tables from
+// the CREATE text and ignores the row's type, so a damaged type ("tAble") or name hides every
+// stored row from the listing while writes still go into the table, lost on the next launch.
+Outcome tableExists(sqlite3* db, bool& listed, bool& known, std::string& why) {
+    listed = known = false;
+    Outcome outcome = anyRow(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", listed, why);
+    if (outcome == Outcome::Ok) outcome = anyRow(db, "PRAGMA main.table_info(kv)", known, why);
+    return outcome;
 }
 
 Outcome readRows(sqlite3* db, Rows& rows, std::string& why) {
@@ -92,8 +103,12 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvag
         why = "its format allows reading only";
         outcome = Outcome::Damaged;
     }
-    bool hasTable = false;
-    if (outcome == Outcome::Ok) outcome = tableExists(db, hasTable, why);
+    bool hasTable = false, known = false;
+    if (outcome == Outcome::Ok) outcome = tableExists(db, hasTable, known, why);
+    if (outcome == Outcome::Ok && hasTable != known) {
+        why = "its schema entry for the kv table is damaged";
+        outcome = Outcome::Damaged;
+    }
     if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
     // WAL with synchronous=FULL: a commit is durable once it returns, and a process killed at
     // any point leaves either the old or the new transaction, never a broken file.
@@ -179,8 +194,8 @@ sqlite3* openReadOnly(const std::string& path, Rows& rows) {
     for (const char* mode : {"?mode=ro", "?immutable=1"}) {
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2((uri + mode).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        bool hasTable = false;
-        Outcome outcome = rc == SQLITE_OK ? tableExists(db, hasTable, why) : Outcome::Failed;
+        bool listed = false, hasTable = false;  // nothing is repaired here: read what SQLite sees
+        Outcome outcome = rc == SQLITE_OK ? tableExists(db, listed, hasTable, why) : Outcome::Failed;
         if (rc != SQLITE_OK) why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
         if (outcome == Outcome::Ok) {

@@ -205,6 +205,19 @@ bool headerRepairedCopy(const std::string& path, const std::string& copy) {
     return std::fclose(out) == 0 && ok;
 }
 
+// SQLite answers "out of memory" when a damaged record claims a size of gigabytes. A store file
+// needs memory of the order of its own size, so when that much is still to be had, the file is to
+// blame rather than the heap.
+bool memoryToSpare(sqlite3* db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    struct stat info;
+    sqlite3_uint64 size = file && *file && ::stat(file, &info) == 0 ? static_cast<sqlite3_uint64>(info.st_size) : 0;
+    sqlite3_uint64 want = (size < (16u << 20) ? size : (16u << 20)) * 4 + (1u << 20);
+    void* block = sqlite3_malloc64(want);
+    sqlite3_free(block);
+    return block != nullptr;
+}
+
 }  // namespace
 
 bool isDamageCode(int rc) {
@@ -218,6 +231,10 @@ Health checkWholeFile(sqlite3* db, std::string& why, bool* reindexed) {
     int rc = integrityReport(db, report);
     if (rc != SQLITE_OK) {
         why = report;
+        if ((rc & 0xff) == SQLITE_NOMEM && memoryToSpare(db)) {
+            why = "a record claims an impossible size, SQLite ran out of memory reading it";
+            return Health::Damaged;
+        }
         return isDamageCode(rc) ? Health::Damaged : Health::Failed;
     }
     if (report == "ok") return Health::Sound;

@@ -18,7 +18,8 @@ enum class Health { Sound, Damaged, Failed };
 // format ("unsupported file format") or a kv table without its columns.
 bool isDamageCode(int rc);
 
-// PRAGMA integrity_check over every page, table and index. When only the indexes disagree with
+// PRAGMA integrity_check over every page, table and index. An "out of memory" while memory is in
+// fact to spare counts as damage: it comes from a record whose size is corrupt. When only the indexes disagree with
 // intact rows, they are rebuilt (REINDEX) and the file counts as sound; *reindexed says so.
 Health checkWholeFile(sqlite3* db, std::string& why, bool* reindexed);
 

@@ -21,15 +21,22 @@ constexpr int kMaxChannels = 64;
 
 // libasound prints its own lines to stderr when it finds no card; the one line of ours is enough.
 // SDL opens the same library later, so the silenced handler stays in force.
+#ifndef __EMSCRIPTEN__
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void quietAlsa() {
+#ifdef __EMSCRIPTEN__
+    // The browser's audio has no ALSA to quieten (and a page loads no shared libraries).
+    return;
+#else
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set) set(&ignoreAlsaError);
+#endif
 }
 
 int toMixVolume(float volume) {

@@ -1,11 +1,8 @@
 // Steps of play that create no engine object (no node, no action) allocate nothing: the bot plays
 // seeded rounds of every mode with the bubble held on (so they run long, through a full shaft), and
-// the steps in which no engine object was constructed are checked for calls of operator new.
-// Not yet zero: a few such steps still allocate engine bookkeeping (the action manager's and the
-// scheduler's entry for a node that gets its first action or update again, the touch dispatcher's
-// ordering lists growing to a larger tree). The bound below holds that line, 1 in 200 quiet steps,
-// against anything that allocates as a matter of course (a label relayout, a touch, a copy of a
-// node's children on removal each did before).
+// the steps in which no engine object was constructed are checked for calls of operator new. None
+// may allocate: not a tap, a kept action started on a node for the first time, an update scheduled
+// again, a touch delivered to a tree larger than ever before, a node removed with its parts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,8 +44,7 @@ TEST(RoundAllocation, StepsThatCreateNoEngineObjectAllocateNothing) {
             }
         }
         EXPECT_GT(quiet, 1000) << "too few steps without a new object to say anything";
-        EXPECT_LE(allocatingQuiet, quiet / 200)
-            << "first at step " << firstStep << " (" << firstAllocations << " allocations)";
+        EXPECT_EQ(allocatingQuiet, 0) << "first at step " << firstStep << " (" << firstAllocations << " allocations)";
         std::printf("mode %d: %d steps created no engine object, %d of them allocated\n", mode, quiet, allocatingQuiet);
     }
     std::filesystem::remove_all(data);

@@ -15,6 +15,7 @@
 #include "engine/actions/transform_actions.h"
 #include "engine/base/ref.h"
 #include "engine/res/sprite_frame.h"
+#include "engine/scene/director.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
 #include "engine/sched/scheduler.h"
@@ -66,6 +67,43 @@ TEST(FrameAllocation, AWarmFrameOfSchedulerAndActionsAllocatesNothing) {
 
     actions->release();
     scheduler->release();
+    for (Node* node : nodes) node->release();
+}
+
+TEST(FrameAllocation, KeptActionsAndUpdatesStartOnAnyNodeWithoutAllocating) {
+    // Nodes made earlier that never had an action or an update, and nodes that lost their last one,
+    // get a kept action and an update again and again: the services' entries were made with the nodes.
+    Director* director = Director::getInstance();
+    ActionManager* actions = director->getActionManager();
+    Scheduler* scheduler = director->getScheduler();
+    std::vector<Node*> nodes;
+    std::vector<Action*> kept;
+    for (int i = 0; i < 30; ++i) {
+        nodes.push_back(Node::create());
+        nodes.back()->retain();
+        kept.push_back(Sequence::create(DelayTime::create(0.05f), MoveBy::create(0.05f, Vec2(1, 0))));
+        kept.back()->retain();
+    }
+    long updates = 0;
+    AutoreleasePool::getInstance().clear();
+
+    const float dt = 1.0f / 60;
+    long allocationsBefore = alloc_count::allocations();
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            actions->addAction(kept[i], nodes[i], false);
+            scheduler->scheduleUpdate(nodes[i], int(i % 3), false, [&updates](float) { ++updates; });
+        }
+        for (int step = 0; step < 10; ++step) scheduler->update(dt);  // the actions end on their own
+        EXPECT_EQ(actions->getNumberOfRunningActions(), 0);
+        for (Node* node : nodes) scheduler->unscheduleUpdate(node);
+    }
+    long allocated = alloc_count::allocations() - allocationsBefore;
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(updates, 3 * 10 * 30);
+    EXPECT_FLOAT_EQ(nodes[0]->getPosition().x, 3);
+
+    for (Action* action : kept) action->release();
     for (Node* node : nodes) node->release();
 }
 

@@ -227,6 +227,24 @@ TEST_F(StoreDamageTest, FilesThatOpenButCannotBeUsedCountAsDamaged) {
              writeFile(p, bytes);
          },
          true},
+        // SQLite builds kv from its CREATE text whatever the row's type says: the rows stay readable
+        // (and writable) to it but hidden from a look-up by type.
+        {"kv listed with a damaged type",
+         [](const fs::path& p) {
+             rawExec(p, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET type = 'tAble' WHERE name = 'kv';");
+         },
+         true},
+        {"a record size that makes SQLite run out of memory",
+         [](const fs::path& p) {
+             fs::remove(p);
+             rawExec(p, "PRAGMA page_size=512; CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT);");
+             std::string bytes = readFile(p);
+             // The schema's first cell: a payload size of all ones, which SQLite tries to allocate.
+             size_t cell = static_cast<unsigned char>(bytes[108]) << 8 | static_cast<unsigned char>(bytes[109]);
+             bytes.replace(cell, 9, 9, '\xff');
+             writeFile(p, bytes);
+         },
+         false},
         {"kv without its columns",
          [](const fs::path& p) {
              fs::remove(p);

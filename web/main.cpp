@@ -1,0 +1,130 @@
+// The game in a web page: the assets are packed under /Resources, the player's data lives in an
+// IndexedDB-backed /data, and the page's animation frames drive the game. The page address may say
+// `?seed=N` (the same rounds every time, as --seed) and `?hold=N` (logic stops after N steps and the
+// picture stays, as --frames N with --screenshot), `?events=1` (the game's observable effects
+// collected on Module.whEvents, for the page's diagnostics and the browser test) and `?report=1`
+// (the device report goes to the page's own server, as --report-url does on the desktop).
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/LaunchHandler.h"
+#include "app/Settings.h"
+#include "desktop/app_boot.h"
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/platform/desktop/gl_renderer.h"
+#include "engine/platform/desktop/sdl_audio_engine.h"
+#include "engine/platform/web/web_audio.h"
+#include "engine/platform/web/web_frame_loop.h"
+#include "engine/platform/web/web_glview.h"
+#include "engine/platform/web/web_store.h"
+#include "engine/scene/director.h"
+#include "platform/ToastJavaBridge.h"
+#include "store/ConfigureReader.h"
+
+namespace {
+
+constexpr const char* kResources = "/Resources/";
+constexpr const char* kData = "/data";
+
+// (EM_JS bodies pass through the C preprocessor: plain operators only, no regular expressions.)
+EM_JS(double, pageNumber, (const char* name), {
+    var value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    var number = value == null || value == "" ? NaN : Number(value);
+    return isFinite(number) && number >= 0 && Math.floor(number) == number ? number : -1;
+});
+
+EM_JS(void, publishEvent, (const char* kind, const char* body), {
+    var list = Module.whEvents || (Module.whEvents = []);
+    if (list.length >= 5000) return;
+    var event = JSON.parse("{" + UTF8ToString(body) + "}");
+    event.kind = UTF8ToString(kind);
+    list.push(event);
+});
+
+// The page's own origin ("http://127.0.0.1:8016") into `out`.
+EM_JS(void, pageOrigin, (char* out, int size), { stringToUTF8(location.origin, out, size); });
+
+EM_JS(void, publishReady, (double ms), { Module.whReadyMs = ms; });
+
+LaunchHandler* g_handler = nullptr;
+bool g_background = false;
+
+void start() {
+    double seed = pageNumber("seed");
+    std::optional<uint64_t> fixedSeed;
+    if (seed >= 0) fixedSeed = static_cast<uint64_t>(seed);
+    if (!runner::bootEngine(kResources, kData, fixedSeed)) return;
+    if (pageNumber("events") == 1) {
+        engine::trace::addListener([](const std::string& kind, const engine::trace::Fields& fields) {
+            publishEvent(kind.c_str(), fields.body().c_str());
+        });
+    }
+    engine::web::PersistentDir::persistAfterCommits();
+    if (pageNumber("report") == 1) {
+        char origin[256] = {};
+        pageOrigin(origin, sizeof origin);
+        settings::setReportBaseUrl(origin);
+    }
+    JavaBridge::setInstance(std::make_unique<ToastJavaBridge>());
+
+    engine::web::WebGLView::installFactory();
+    engine::desktop::SdlAudioEngine::install();
+
+    engine::Director* director = engine::Director::getInstance();
+    g_handler = new LaunchHandler();
+    LaunchHandler::requestSurfaceAttributes();
+    g_handler->onLaunched();
+    auto* view = dynamic_cast<engine::web::WebGLView*>(director->getOpenGLView());
+    if (!view) {
+        engine::log("WEB: the page has no WebGL canvas; the game cannot be shown");
+        return;
+    }
+    static std::unique_ptr<engine::desktop::GLRenderer> renderer = engine::desktop::GLRenderer::create(view->gl());
+    if (!renderer) {
+        engine::log("WEB: the GL renderer could not start");
+        return;
+    }
+    director->setRenderer(renderer.get());
+
+    view->onFirstGesture = [] { engine::web::unlockAudio(); };
+    // Hiding the page is leaving the app: the game pauses and its data is saved (and written to the
+    // browser's storage, which a closed tab keeps).
+    view->onHidden = [] {
+        if (g_background) return;
+        g_background = true;
+        g_handler->onEnterBackground();
+        engine::web::PersistentDir::persist();
+    };
+    view->onShown = [] {
+        if (!g_background) return;
+        g_background = false;
+        g_handler->onEnterForeground();
+    };
+
+    engine::web::FrameLoopOptions options;
+    double hold = pageNumber("hold");
+    if (hold > 0) options.holdAfterSteps = static_cast<uint64_t>(hold);
+    publishReady(emscripten_get_now());
+    engine::web::runFrameLoop(director, view, renderer.get(), options);
+}
+
+}  // namespace
+
+// The best distance of the game's modes, as the store gave it at launch or a round set it since.
+extern "C" EMSCRIPTEN_KEEPALIVE int wh_best_distance() {
+    ConfigureReader* config = ConfigureReader::getInstance();
+    int best = 0;
+    for (int distance : config->bestCoin) best = distance > best ? distance : best;
+    return best;
+}
+
+int main() {
+    // The data folder comes back from the browser's database first; the game starts when it has.
+    engine::web::PersistentDir::mount(kData, start);
+    return 0;
+}
