@@ -36,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     if (size == 0) return 0;
     static const int kActions[] = {
-        CSNSManager::kActionUploadScore,  CSNSManager::kActionFacebookLogin, CSNSManager::kActionQueryScores,
-        CSNSManager::kActionUploadPicture, CSNSManager::kActionFeedback,     CSNSManager::kActionArcadeUpload,
-        CSNSManager::kActionQueryArcade,  CSNSManager::kActionGuestLogin,    CSNSManager::kActionBindFacebook,
+        CSNSManager::kActionUploadScore,
+        CSNSManager::kActionFacebookLogin,
+        CSNSManager::kActionQueryScores,
+        CSNSManager::kActionUploadPicture,
+        CSNSManager::kActionFeedback,
+        CSNSManager::kActionArcadeUpload,
+        CSNSManager::kActionQueryArcade,
+        CSNSManager::kActionGuestLogin,
+        CSNSManager::kActionBindFacebook,
         7,  // a number the client never sends
     };
     constexpr int kKinds = sizeof kActions / sizeof kActions[0];

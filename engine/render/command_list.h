@@ -111,10 +111,34 @@ inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2
 class QuadStream {
 public:
     virtual ~QuadStream() = default;
-    virtual QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend) = 0;
+    // A quad that continues the run under way (same texture and blend, room left in the storage
+    // and the draw) is handed out here without a call; the first of a run goes to startQuad.
+    QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend) {
+        if (texture == run_.texture && blend == run_.blend && run_.next != run_.end) {
+            QuadSlot slot = run_.slot;
+            slot.v = run_.next;
+            run_.next += 4;
+            return slot;
+        }
+        return startQuad(texture, blend);
+    }
     virtual void stencilBegin(bool inverted, float alphaThreshold) = 0;
     virtual void stencilContentBegin() = 0;
     virtual void stencilEnd() = 0;
+
+protected:
+    // Any quad that addQuad does not take itself; may open a run for the quads after it.
+    virtual QuadSlot startQuad(Texture2D* texture, const BlendFunc& blend) = 0;
+    // The quads addQuad hands out on its own: four vertices each from `next` on, until `end`.
+    // A run with next == end takes none.
+    struct Run {
+        const Texture2D* texture = nullptr;
+        BlendFunc blend;
+        Vertex* next = nullptr;
+        Vertex* end = nullptr;
+        QuadSlot slot;  // all but v
+    };
+    Run run_;
 };
 
 }  // namespace render

@@ -66,6 +66,72 @@ Node* Node::ChildWalk::at(size_t i) const {
     return child->parent_ == &parent_ ? child : nullptr;
 }
 
+// The draw walk sees the tree exactly as a ChildWalk would, without copying and retaining every
+// child each frame: until the child list changes it reads the list itself; the first change
+// (through beforeChildrenChange) copies the list as it was and retains it, after which the walk goes
+// on over that copy, skipping children that have left. Walks nest strictly, so each depth owns one
+// snapshot vector, kept between frames.
+class Node::VisitWalk {
+public:
+    explicit VisitWalk(Node& parent)
+        : parent_(parent), outer_(parent.visitWalk_), count_(parent.children_.size()), depth_(depth()++) {
+        parent.visitWalk_ = this;
+    }
+    ~VisitWalk() {
+        parent_.visitWalk_ = outer_;
+        if (taken_) {
+            // From the top down, as a ChildWalk ends; a release that ends a node may walk deeper.
+            while (!snapshots()[depth_].empty()) {
+                Node* child = snapshots()[depth_].back();
+                snapshots()[depth_].pop_back();
+                child->release();
+            }
+        }
+        --depth();
+    }
+    VisitWalk(const VisitWalk&) = delete;
+    VisitWalk& operator=(const VisitWalk&) = delete;
+
+    size_t size() const { return count_; }
+    Node* at(size_t i) const {
+        if (!taken_) return parent_.children_[i];
+        Node* child = snapshots()[depth_][i];
+        return child->parent_ == &parent_ ? child : nullptr;
+    }
+    // The list is about to change: keep it as it is now, which is as it was when the walk began.
+    void takeSnapshot() {
+        for (VisitWalk* walk = this; walk; walk = walk->outer_) {
+            if (walk->taken_) continue;
+            std::vector<std::vector<Node*>>& all = snapshots();
+            if (all.size() <= walk->depth_) all.resize(walk->depth_ + 1);
+            std::vector<Node*>& copy = all[walk->depth_];
+            copy.assign(parent_.children_.begin(), parent_.children_.end());
+            for (Node* child : copy) child->retain();
+            walk->taken_ = true;
+        }
+    }
+
+private:
+    static size_t& depth() {
+        static size_t value = 0;
+        return value;
+    }
+    static std::vector<std::vector<Node*>>& snapshots() {
+        static std::vector<std::vector<Node*>> all;
+        return all;
+    }
+
+    Node& parent_;
+    VisitWalk* outer_;  // an earlier walk over the same children, still under way
+    size_t count_;
+    size_t depth_;
+    bool taken_ = false;
+};
+
+void Node::beforeChildrenChange() {
+    if (visitWalk_) visitWalk_->takeSnapshot();
+}
+
 Node::Node() : orderOfArrival_(nextOrderOfArrival()) {
     // The services' bookkeeping for this node is made now, so that starting its first action or
     // update later (in a frame that creates nothing) allocates nothing.
@@ -132,6 +198,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::insertChild(Node* child, int localZOrder) {
+    beforeChildrenChange();
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextOrderOfArrival();
     // Everything already there arrived earlier, so the new child goes after all of equal z.
@@ -158,6 +225,7 @@ void Node::detachChild(Node* child, bool cleanup) {
     if (child->parent_ == this) {
         auto it = std::find(children_.begin(), children_.end(), child);
         if (it != children_.end()) {
+            beforeChildrenChange();
             children_.erase(it);
             child->parent_ = nullptr;
             child->setWorldDirtyRecursive();
@@ -214,6 +282,7 @@ Scene* Node::getScene() const {
 }
 
 void Node::sortAllChildren() {
+    beforeChildrenChange();
     std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
         if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
         return a->orderOfArrival_ < b->orderOfArrival_;
@@ -238,6 +307,7 @@ void Node::setLocalZOrder(int z) {
         localZOrder_ = z;
         return;
     }
+    parent_->beforeChildrenChange();
     auto& siblings = parent_->children_;
     auto it = std::find(siblings.begin(), siblings.end(), this);
     if (it != siblings.end()) siblings.erase(it);
@@ -249,17 +319,13 @@ void Node::setLocalZOrder(int z) {
 void Node::setPosition(const Vec2& position) {
     if (position == position_) return;
     position_ = position;
-    markTransformDirty();
+    markPositionDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
     if (anchor == anchorPoint_) return;
     anchorPoint_ = anchor;
     markTransformDirty();
-}
-
-Vec2 Node::getAnchorPointInPoints() const {
-    return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
 }
 
 void Node::setContentSize(const Size& size) {
@@ -299,7 +365,14 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
     markTransformDirty();
 }
 
+void Node::markPositionDirty() {
+    transformDirty_ = true;
+    inverseDirty_ = true;
+    setWorldDirtyRecursive();
+}
+
 void Node::markTransformDirty() {
+    linearDirty_ = true;
     transformDirty_ = true;
     inverseDirty_ = true;
     setWorldDirtyRecursive();
@@ -318,6 +391,13 @@ AffineTransform Node::getNodeToParentTransform() const {
     Vec2 anchor = getAnchorPointInPoints();
     Vec2 origin = position_;
     if (ignoreAnchorPointForPosition_) origin += anchor;
+    if (!linearDirty_) {
+        // Moved only: the linear part and the anchor's shift stand.
+        transform_.tx = origin.x - anchorShift_.x;
+        transform_.ty = origin.y - anchorShift_.y;
+        transformDirty_ = false;
+        return transform_;
+    }
 
     AffineTransform local;
     local.a = scaleX_;
@@ -340,7 +420,9 @@ AffineTransform Node::getNodeToParentTransform() const {
     local.ty = origin.y - shifted.y;
 
     transform_ = local;
+    anchorShift_ = shifted;
     transformDirty_ = false;
+    linearDirty_ = false;
     return transform_;
 }
 
@@ -507,24 +589,41 @@ void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uin
         worldDirty_ = false;
         flags |= FLAGS_TRANSFORM_DIRTY;
     }
+    if (children_.empty()) {
+        // A leaf, as visitChildrenAndSelf would draw it, without the call.
+        takeDrawLook(context);
+        draw(context, world_);
+        return;
+    }
     visitChildrenAndSelf(context, world_, flags);
 }
 
-void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
-    drawOpacity_ = multiply(opacity_, context.inheritedOpacity);
+void Node::takeDrawLook(const DrawContext& context) {
     const Color3B& above = context.inheritedColor;
-    drawColor_ = {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
+    if (context.inheritedOpacity == 255 && above == Color3B::white()) {
+        // What a parent that cascades nothing hands down: the node's own look.
+        drawOpacity_ = opacity_;
+        drawColor_ = color_;
+    } else {
+        drawOpacity_ = multiply(opacity_, context.inheritedOpacity);
+        drawColor_ = {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
+    }
+}
+
+void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
+    takeDrawLook(context);
+    // A leaf hands nothing down; its draw reads its own look, not the context's.
+    if (children_.empty()) {
+        draw(context, nodeToWorld);
+        return;
+    }
 
     uint8_t savedOpacity = context.inheritedOpacity;
     Color3B savedColor = context.inheritedColor;
     context.inheritedOpacity = cascadeOpacity_ ? drawOpacity_ : 255;
     context.inheritedColor = cascadeColor_ ? drawColor_ : Color3B::white();
 
-    if (children_.empty()) {
-        draw(context, nodeToWorld);
-    } else {
-        visitChildrenInOrder(context, nodeToWorld, flags);
-    }
+    visitChildrenInOrder(context, nodeToWorld, flags);
 
     context.inheritedOpacity = savedOpacity;
     context.inheritedColor = savedColor;
@@ -533,7 +632,7 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
 void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
     // A node's draw() may change the tree (a custom node removing itself or a sibling): walk a
     // snapshot, and skip children that have left.
-    ChildWalk walk(*this);
+    VisitWalk walk(*this);
     size_t i = 0;
     for (; i < walk.size(); ++i) {
         Node* child = walk.at(i);

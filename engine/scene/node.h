@@ -100,7 +100,9 @@ public:
     // A fraction of the content size: (0, 0) bottom-left, (0.5, 0.5) the middle.
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return anchorPoint_; }
-    Vec2 getAnchorPointInPoints() const;
+    Vec2 getAnchorPointInPoints() const {
+        return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
+    }
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return contentSize_; }
 
@@ -222,6 +224,8 @@ protected:
     void visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
     // Marks this node's and its descendants' world transforms stale.
     void markTransformDirty();
+    // The same, for a change that moves the node without turning, scaling or skewing it.
+    void markPositionDirty();
     // Displayed opacity/colour during a visit, from the context.
     uint8_t drawOpacity() const { return drawOpacity_; }
     const Color3B& drawColor() const { return drawColor_; }
@@ -231,9 +235,18 @@ private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, bool cleanup);
     void setWorldDirtyRecursive();
+    // Sets the displayed opacity and colour this visit draws with.
+    // (Defined and used in node.cpp only.)
+    inline void takeDrawLook(const DrawContext& context);
+    // The draw walk over the children: reads the live list, and takes a ChildWalk's retained
+    // snapshot only when the list is about to change while it runs (see node.cpp).
+    class VisitWalk;
+    // Called before any change to children_: hands the walks under way their snapshot.
+    void beforeChildrenChange();
 
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+    VisitWalk* visitWalk_ = nullptr;  // the innermost draw walk over children_, if any
     uint64_t orderOfArrival_ = 0;
 
     Vec2 position_;
@@ -247,7 +260,9 @@ private:
     mutable AffineTransform transform_;
     mutable AffineTransform inverse_;
     mutable AffineTransform world_;
+    mutable Vec2 anchorShift_;  // the anchor through the linear part, which tx, ty take off
     mutable bool transformDirty_ = true;
+    mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
     mutable bool inverseDirty_ = true;
     mutable bool worldDirty_ = true;
 

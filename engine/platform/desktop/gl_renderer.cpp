@@ -1,6 +1,7 @@
 // The batched sprite renderer: command list -> vertices and draw runs -> GL calls.
 #include "engine/platform/desktop/gl_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -102,6 +103,7 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
 
 render::QuadStream* GLRenderer::beginStream() {
     stats_ = render::DrawStats();
+    run_ = Run();
     vertexCount_ = 0;
     ops_.clear();
     lastTexture_ = nullptr;
@@ -111,6 +113,7 @@ render::QuadStream* GLRenderer::beginStream() {
 }
 
 void GLRenderer::renderStream(const Vec2& visibleOrigin, const Size& visibleSize, const Color4B& clear) {
+    closeRun();
     // Clipping needs a stencil: without one in the target, this frame is drawn offscreen.
     GLint target = 0;
     wentOffscreen_ = false;
@@ -179,6 +182,7 @@ void GLRenderer::copyOffscreenTo(GLint framebuffer) {
 }
 
 void GLRenderer::stencilBegin(bool inverted, float alphaThreshold) {
+    closeRun();
     Op op;
     op.type = OpType::StencilBegin;
     op.inverted = inverted;
@@ -191,6 +195,7 @@ void GLRenderer::stencilBegin(bool inverted, float alphaThreshold) {
 }
 
 void GLRenderer::stencilContentBegin() {
+    closeRun();
     Op op;
     op.type = OpType::StencilContent;
     ops_.push_back(op);
@@ -198,6 +203,7 @@ void GLRenderer::stencilContentBegin() {
 }
 
 void GLRenderer::stencilEnd() {
+    closeRun();
     Op op;
     op.type = OpType::StencilEnd;
     ops_.push_back(op);
@@ -205,7 +211,20 @@ void GLRenderer::stencilEnd() {
     inMask_ = clipDepth_ < kMaskStackDepth ? maskStack_[clipDepth_] : false;
 }
 
-render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend) {
+void GLRenderer::closeRun() {
+    render::Vertex* taken = vertices_.data() + vertexCount_;
+    if (run_.next > taken) {
+        auto quads = static_cast<uint32_t>((run_.next - taken) / 4);
+        vertexCount_ += size_t(quads) * 4;
+        ops_.back().quads += quads;
+        stats_.quads += quads;
+    }
+    run_.texture = nullptr;
+    run_.next = run_.end = nullptr;
+}
+
+render::QuadSlot GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blend) {
+    closeRun();
     Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
     TextureSlot slot;
     if (texture && texture == lastTexture_) {
@@ -253,6 +272,17 @@ render::QuadSlot GLRenderer::addQuad(Texture2D* texture, const BlendFunc& blend)
     out.v0 = slot.v0;
     out.su = slot.su;
     out.sv = slot.sv;
+    if (texture) {
+        // The quads after this one with the same texture and blend join the draw without a call,
+        // as far as the storage goes and, for indexed draws, the draw's index range.
+        size_t room = vertices_.size() - vertexCount_;
+        if (!quads_) room = std::min(room, size_t(kMaxBatchQuads - last->quads) * 4);
+        run_.texture = texture;
+        run_.blend = blend;
+        run_.slot = out;
+        run_.next = vertices_.data() + vertexCount_;
+        run_.end = run_.next + room;
+    }
     return out;
 }
 

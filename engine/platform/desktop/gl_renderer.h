@@ -69,7 +69,9 @@ private:
     explicit GLRenderer(const GLFunctions& gl);
     bool init();
     // The stream: quads and clipping steps of the frame under way.
-    render::QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend) override;
+    render::QuadSlot startQuad(Texture2D* texture, const BlendFunc& blend) override;
+    // Counts the quads the run handed out into the frame's vertices and last draw, and ends it.
+    void closeRun();
     void stencilBegin(bool inverted, float alphaThreshold) override;
     void stencilContentBegin() override;
     void stencilEnd() override;

@@ -309,3 +309,45 @@ TEST_F(DrawPass, ANodeRemovingItselfAndASiblingWhileDrawnEndsThePassSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// A coloured box whose first draw() adds a sibling and moves itself behind the others: the
+// pass under way keeps the order it began with, the next one shows both changes.
+class ReorderingBox : public LayerColor {
+public:
+    static ReorderingBox* create(uint8_t red, Node* added) {
+        auto* box = new ReorderingBox();
+        box->initWithColor(Color4B(red, 0, 0, 255), 10, 10);
+        box->added_ = added;
+        added->retain();
+        box->autorelease();
+        return box;
+    }
+    ~ReorderingBox() override {
+        if (added_) added_->release();
+    }
+    void draw(engine::DrawContext& context, const engine::AffineTransform& nodeToWorld) override {
+        if (added_) {
+            getParent()->addChild(added_);
+            added_->release();
+            added_ = nullptr;
+            setLocalZOrder(1);
+        }
+        LayerColor::draw(context, nodeToWorld);
+    }
+
+private:
+    Node* added_ = nullptr;
+};
+
+TEST_F(DrawPass, ANodeAddingASiblingAndReorderingWhileDrawnChangesTheNextPassOnly) {
+    scene->addChild(box(1));
+    scene->addChild(ReorderingBox::create(2, box(5)));
+    scene->addChild(box(3));
+    engine::AutoreleasePool::getInstance().clear();
+    EXPECT_EQ(redOrder(draw()), "1 2 3 ");
+    EXPECT_EQ(redOrder(draw()), "1 3 5 2 ");
+}
+
+}  // namespace
