@@ -62,4 +62,13 @@ bool pickupInReach(const engine::Node* pickup, const HelloWorld* scene) {
     return !(pickupPoint(scene).distance(pickup->getPosition()) > kPickupReach);
 }
 
+bool pickupReached(engine::Node* pickup, HelloWorld* scene) {
+    if (scene->isOver) {
+        pickup->removeFromParentAndCleanup(true);
+        return false;
+    }
+    if (removeIfLeftBehind(pickup, scene)) return false;
+    return pickupInReach(pickup, scene);
+}
+
 }  // namespace obstacles

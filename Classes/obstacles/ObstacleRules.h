@@ -34,5 +34,8 @@ void dressPickup(engine::Node* pickup, const char* item, int haloTag);
 // The pickups' reach: the pickup point within 100 points of the node.
 constexpr float kPickupReach = 100;
 bool pickupInReach(const engine::Node* pickup, const HelloWorld* scene);
+// The first steps of a pickup's frame: removed at once when the round is over, removed when left
+// behind; true only when the bird reaches it this frame (the pickup is then still in its layer).
+bool pickupReached(engine::Node* pickup, HelloWorld* scene);
 
 }  // namespace obstacles

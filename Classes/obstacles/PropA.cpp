@@ -17,12 +17,7 @@ bool PropA::init() {
 }
 
 void PropA::update(float) {
-    if (scene->isOver) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    if (obstacles::removeIfLeftBehind(this, scene)) return;
-    if (!obstacles::pickupInReach(this, scene)) return;
+    if (!obstacles::pickupReached(this, scene)) return;
     if (mayBeTaken()) {
         scene->setPropA();
         unscheduleAllCallbacks();

@@ -20,12 +20,7 @@ bool PropB::init() {
 }
 
 void PropB::update(float) {
-    if (scene->isOver) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    if (obstacles::removeIfLeftBehind(this, scene)) return;
-    if (!obstacles::pickupInReach(this, scene)) return;
+    if (!obstacles::pickupReached(this, scene)) return;
     if (mayBeTaken()) {
         scene->setPropB();
         unscheduleAllCallbacks();

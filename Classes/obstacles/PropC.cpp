@@ -26,12 +26,7 @@ bool PropC::init() {
 }
 
 void PropC::update(float) {
-    if (scene->isOver) {
-        removeFromParentAndCleanup(true);
-        return;
-    }
-    if (obstacles::removeIfLeftBehind(this, scene)) return;
-    if (!obstacles::pickupInReach(this, scene)) return;
+    if (!obstacles::pickupReached(this, scene)) return;
     if (!mayBeTaken()) {
         removeFromParentAndCleanup(true);
         return;
