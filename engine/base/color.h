@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -21,6 +22,13 @@ struct Color4B {
     constexpr Color4B() = default;
     constexpr Color4B(uint8_t pr, uint8_t pg, uint8_t pb, uint8_t pa) : r(pr), g(pg), b(pb), a(pa) {}
     constexpr bool operator==(const Color4B& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    constexpr bool operator!=(const Color4B& o) const { return !(*this == o); }
+    // The four bytes as one word, for comparisons on hot paths.
+    uint32_t bits() const {
+        uint32_t word;
+        std::memcpy(&word, this, sizeof word);
+        return word;
+    }
 };
 
 }  // namespace engine

@@ -9,7 +9,8 @@ struct BlendFunc {
     uint32_t src = 0x0302;  // GL_SRC_ALPHA
     uint32_t dst = 0x0303;  // GL_ONE_MINUS_SRC_ALPHA
 
-    constexpr bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+    // One comparison where two would do the same (this runs for every quad).
+    constexpr bool operator==(const BlendFunc& o) const { return ((src ^ o.src) | (dst ^ o.dst)) == 0; }
     constexpr bool operator!=(const BlendFunc& o) const { return !(*this == o); }
 
     // Our textures keep straight alpha, so this is the default of every node.

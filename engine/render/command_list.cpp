@@ -6,8 +6,6 @@
 namespace engine {
 namespace render {
 
-const uint8_t kCornerOrder[4] = {0, 1, 2, 3};
-
 Command& CommandList::push(CommandType type, float globalZ) {
     commands.emplace_back();
     Command& command = commands.back();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -78,22 +79,36 @@ private:
 void setQuadVertices(QuadCommand& quad, const AffineTransform& nodeToWorld, const Vec2 (&corners)[4],
                      const Vec2 (&uv)[4], const Color3B& color, uint8_t opacity);
 
+// How a target takes a quad's corners and texture coordinates: the corner order (bl, br, tl, tr,
+// or round the quad, bl, br, tr, tl, as GL_QUADS does) and the place of the texture in the
+// target's texture (an atlas page).
+struct QuadMapping {
+    float u0 = 0, v0 = 0, su = 1, sv = 1;
+    uint32_t round = 0;  // 1: round the quad
+    // Bit for bit, which is cheap and, for these values, the same as comparing them.
+    bool operator==(const QuadMapping& o) const {
+        uint64_t a[2], b[2];
+        std::memcpy(a, &u0, sizeof a);
+        std::memcpy(b, &o.u0, sizeof b);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (round ^ o.round)) == 0;
+    }
+    bool operator!=(const QuadMapping& o) const { return !(*this == o); }
+    // Where corner i (bl, br, tl, tr) goes.
+    int slotOf(int corner) const { return round && corner >= 2 ? 5 - corner : corner; }
+};
+
 // Where a node writes one quad: four vertices in a command or straight in a renderer's vertex
-// storage, the order the target keeps the corners in, and how texture coordinates map into the
-// target's texture (an atlas page). A null `v` drops the quad.
+// storage, and how the target maps them. A null `v` drops the quad.
 struct QuadSlot {
     Vertex* v = nullptr;
-    const uint8_t* order = nullptr;  // order[i]: where corner i (bl, br, tl, tr) goes
-    float u0 = 0, v0 = 0, su = 1, sv = 1;
+    QuadMapping map;
 };
-// The corner order of a command's quad.
-extern const uint8_t kCornerOrder[4];
 
 // setQuadVertices for a slot.
 inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2 (&corners)[4], const Vec2 (&uv)[4],
                       const Color3B& color, uint8_t opacity) {
     for (int i = 0; i < 4; ++i) {
-        Vertex& v = slot.v[slot.order[i]];
+        Vertex& v = slot.v[slot.map.slotOf(i)];
         const Vec2& p = corners[i];
         v.x = t.a * p.x + t.c * p.y + t.tx;
         v.y = t.b * p.x + t.d * p.y + t.ty;
@@ -101,9 +116,29 @@ inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2
         v.g = color.g;
         v.b = color.b;
         v.a = opacity;
-        v.u = slot.u0 + uv[i].x * slot.su;
-        v.v = slot.v0 + uv[i].y * slot.sv;
+        v.u = slot.map.u0 + uv[i].x * slot.map.su;
+        v.v = slot.map.v0 + uv[i].y * slot.map.sv;
     }
+}
+
+// An axis-aligned rectangle [x0, x1] x [y0, y1] in node space taken to world space into four
+// vertices whose colour and texture coordinates are there already (a quad kept from an earlier
+// frame), in the mapping's corner order. The same arithmetic as writeQuad, so the same pixels.
+[[gnu::always_inline]] inline void placeRect(Vertex* out, const Vertex (&kept)[4], bool round, float x0, float y0, float x1, float y1,
+                      const AffineTransform& t) {
+    const float ax0 = t.a * x0, ax1 = t.a * x1, cy0 = t.c * y0, cy1 = t.c * y1;
+    const float bx0 = t.b * x0, bx1 = t.b * x1, dy0 = t.d * y0, dy1 = t.d * y1;
+    for (int i = 0; i < 4; ++i) out[i] = kept[i];
+    out[0].x = ax0 + cy0 + t.tx;
+    out[0].y = bx0 + dy0 + t.ty;
+    out[1].x = ax1 + cy0 + t.tx;
+    out[1].y = bx1 + dy0 + t.ty;
+    Vertex& tl = out[round ? 3 : 2];
+    Vertex& tr = out[round ? 2 : 3];
+    tl.x = ax0 + cy1 + t.tx;
+    tl.y = bx0 + dy1 + t.ty;
+    tr.x = ax1 + cy1 + t.tx;
+    tr.y = bx1 + dy1 + t.ty;
 }
 
 // A renderer that takes the frame as the visit makes it, when nothing needs sorting: quads go
@@ -113,22 +148,32 @@ public:
     virtual ~QuadStream() = default;
     // A quad that continues the run under way (same texture and blend, room left in the storage
     // and the draw) is handed out here without a call; the first of a run goes to startQuad.
-    QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend) {
+    // The slot stays valid until the next call.
+    const QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend) {
         if (texture == run_.texture && blend == run_.blend && run_.next != run_.end) {
-            QuadSlot slot = run_.slot;
-            slot.v = run_.next;
+            run_.slot.v = run_.next;
             run_.next += 4;
-            return slot;
+            return run_.slot;
         }
         return startQuad(texture, blend);
     }
+    // The next four vertices of the run under way when it takes this texture and blend, else null
+    // (the quad then goes through addQuad); runMapping() tells how they map.
+    Vertex* continueRun(const Texture2D* texture, const BlendFunc& blend) {
+        if (texture != run_.texture || blend != run_.blend || run_.next == run_.end) return nullptr;
+        Vertex* v = run_.next;
+        run_.next += 4;
+        return v;
+    }
+    const QuadMapping& runMapping() const { return run_.slot.map; }
     virtual void stencilBegin(bool inverted, float alphaThreshold) = 0;
     virtual void stencilContentBegin() = 0;
     virtual void stencilEnd() = 0;
 
 protected:
-    // Any quad that addQuad does not take itself; may open a run for the quads after it.
-    virtual QuadSlot startQuad(Texture2D* texture, const BlendFunc& blend) = 0;
+    // Any quad that addQuad does not take itself; may open a run for the quads after it. The slot
+    // stays valid until the next call.
+    virtual const QuadSlot& startQuad(Texture2D* texture, const BlendFunc& blend) = 0;
     // The quads addQuad hands out on its own: four vertices each from `next` on, until `end`.
     // A run with next == end takes none.
     struct Run {
@@ -136,7 +181,7 @@ protected:
         BlendFunc blend;
         Vertex* next = nullptr;
         Vertex* end = nullptr;
-        QuadSlot slot;  // all but v
+        QuadSlot slot;  // v: the run's latest quad
     };
     Run run_;
 };
@@ -152,10 +197,9 @@ struct DrawContext {
     // and to the list otherwise.
     render::CommandList& list;
     render::QuadStream* stream = nullptr;
-    // What a child multiplies its own opacity and colour with: the parent's displayed values when
-    // the parent cascades them, else opaque white.
-    uint8_t inheritedOpacity = 255;
-    Color3B inheritedColor = Color3B::white();
+    // What a child multiplies its own colour (r, g, b) and opacity (a) with: the parent's displayed
+    // values where the parent cascades them, else opaque white.
+    Color4B inherited;
     // Inside a clipping group every command takes the group's global z so that the group stays
     // together through the sort.
     int clipDepth = 0;
@@ -163,15 +207,14 @@ struct DrawContext {
 
     float globalZFor(float nodeGlobalZ) const { return clipDepth > 0 ? clipGlobalZ : nodeGlobalZ; }
 
-    render::QuadSlot addQuad(Texture2D* texture, const BlendFunc& blend, float nodeGlobalZ) {
+    // The slot stays valid until the next call.
+    const render::QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend, float nodeGlobalZ) {
         if (stream) return stream->addQuad(texture, blend);
         render::QuadCommand& quad = list.addQuad(globalZFor(nodeGlobalZ));
         quad.texture = texture;
         quad.blend = blend;
-        render::QuadSlot slot;
-        slot.v = quad.v;
-        slot.order = render::kCornerOrder;
-        return slot;
+        listSlot_.v = quad.v;
+        return listSlot_;
     }
     void stencilBegin(float groupZ, bool inverted, float alphaThreshold) {
         if (stream) return stream->stencilBegin(inverted, alphaThreshold);
@@ -185,6 +228,9 @@ struct DrawContext {
         if (stream) return stream->stencilEnd();
         list.addStencilEnd(groupZ);
     }
+
+private:
+    render::QuadSlot listSlot_;  // a command's quad: corners as made, coordinates as given
 };
 
 }  // namespace engine

@@ -66,8 +66,8 @@ void ClippingNode::visit(DrawContext& context, const AffineTransform& parentToWo
         return;
     }
     AffineTransform world = parentToWorld.after(getNodeToParentTransform());
-    // The stencil follows this node even if it moved since the last frame.
-    uint32_t flags = parentFlags | FLAGS_TRANSFORM_DIRTY;
+    // The stencil follows this node whatever changed since the last frame.
+    uint32_t flags = parentFlags | FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
 
     float groupZ = context.globalZFor(getGlobalZOrder());
     float savedGroupZ = context.clipGlobalZ;

@@ -11,6 +11,7 @@
 #include "engine/input/event_dispatcher.h"
 #include "engine/sched/scheduler.h"
 #include "engine/scene/director.h"
+#include "engine/scene/sprite.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -180,7 +181,7 @@ void Node::addChild(Node* child, int localZOrder) {
     child->retain();
     insertChild(child, localZOrder);
     child->parent_ = this;
-    child->setWorldDirtyRecursive();
+    child->setWorldDirtyRecursive(true);
     if (running_) {
         child->onEnter();
         if (transitionFinished_) child->onEnterTransitionDidFinish();
@@ -228,7 +229,7 @@ void Node::detachChild(Node* child, bool cleanup) {
             beforeChildrenChange();
             children_.erase(it);
             child->parent_ = nullptr;
-            child->setWorldDirtyRecursive();
+            child->setWorldDirtyRecursive(true);
             child->release();
         }
     }
@@ -316,12 +317,6 @@ void Node::setLocalZOrder(int z) {
 
 // --- transform ------------------------------------------------------------------------------
 
-void Node::setPosition(const Vec2& position) {
-    if (position == position_) return;
-    position_ = position;
-    markPositionDirty();
-}
-
 void Node::setAnchorPoint(const Vec2& anchor) {
     if (anchor == anchorPoint_) return;
     anchorPoint_ = anchor;
@@ -365,39 +360,29 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
     markTransformDirty();
 }
 
-void Node::markPositionDirty() {
-    transformDirty_ = true;
-    inverseDirty_ = true;
-    setWorldDirtyRecursive();
-}
-
 void Node::markTransformDirty() {
     linearDirty_ = true;
     transformDirty_ = true;
     inverseDirty_ = true;
-    setWorldDirtyRecursive();
+    setWorldDirtyRecursive(true);
 }
 
-void Node::setWorldDirtyRecursive() {
-    // A dirty node's descendants are all dirty already, so the walk stops there.
-    if (worldDirty_) return;
+void Node::setWorldDirtyRecursive(bool linear) {
+    // A node's descendants are always at least as stale as the node itself, so the walk stops at
+    // one that is stale enough already.
+    if (worldDirty_ && (worldLinearDirty_ || !linear)) return;
     worldDirty_ = true;
-    for (Node* child : children_) child->setWorldDirtyRecursive();
+    if (linear) worldLinearDirty_ = true;
+    for (Node* child : children_) child->setWorldDirtyRecursive(linear);
 }
 
-AffineTransform Node::getNodeToParentTransform() const {
-    if (!transformDirty_) return transform_;
+AffineTransform Node::getNodeToParentTransform() const { return nodeToParent(); }
+
+void Node::updateNodeToParent() const {
     // parent <- translate(position) * rotate * scale * skew * translate(-anchor) <- node
     Vec2 anchor = getAnchorPointInPoints();
     Vec2 origin = position_;
     if (ignoreAnchorPointForPosition_) origin += anchor;
-    if (!linearDirty_) {
-        // Moved only: the linear part and the anchor's shift stand.
-        transform_.tx = origin.x - anchorShift_.x;
-        transform_.ty = origin.y - anchorShift_.y;
-        transformDirty_ = false;
-        return transform_;
-    }
 
     AffineTransform local;
     local.a = scaleX_;
@@ -423,7 +408,6 @@ AffineTransform Node::getNodeToParentTransform() const {
     anchorShift_ = shifted;
     transformDirty_ = false;
     linearDirty_ = false;
-    return transform_;
 }
 
 AffineTransform Node::getParentToNodeTransform() const {
@@ -436,9 +420,9 @@ AffineTransform Node::getParentToNodeTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     if (worldDirty_) {
-        world_ =
-            parent_ ? parent_->getNodeToWorldTransform().after(getNodeToParentTransform()) : getNodeToParentTransform();
+        world_ = parent_ ? parent_->getNodeToWorldTransform().after(nodeToParent()) : nodeToParent();
         worldDirty_ = false;
+        worldLinearDirty_ = false;
     }
     return world_;
 }
@@ -456,16 +440,16 @@ Rect Node::getBoundingBox() const {
 // --- look -----------------------------------------------------------------------------------
 
 uint8_t Node::getDisplayedOpacity() const {
-    if (parent_ && parent_->cascadeOpacity_) return multiply(opacity_, parent_->getDisplayedOpacity());
-    return opacity_;
+    if (parent_ && parent_->cascadeOpacity_) return multiply(look_.a, parent_->getDisplayedOpacity());
+    return look_.a;
 }
 
 Color3B Node::getDisplayedColor() const {
     if (parent_ && parent_->cascadeColor_) {
         Color3B above = parent_->getDisplayedColor();
-        return {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
+        return {multiply(look_.r, above.r), multiply(look_.g, above.g), multiply(look_.b, above.b)};
     }
-    return color_;
+    return getColor();
 }
 
 // --- actions --------------------------------------------------------------------------------
@@ -581,14 +565,26 @@ void Node::cleanup() {
 
 // --- drawing --------------------------------------------------------------------------------
 
+inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t parentFlags) {
+    const AffineTransform& local = nodeToParent();
+    worldDirty_ = false;
+    if ((parentFlags & FLAGS_LINEAR_DIRTY) || worldLinearDirty_) {
+        world_ = parentToWorld.after(local);
+        worldLinearDirty_ = false;
+        return FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
+    }
+    // Only translations moved along the way: the linear part stands, and the translation comes out
+    // as after() would compute it.
+    const AffineTransform& p = parentToWorld;
+    world_.tx = p.a * local.tx + p.c * local.ty + p.tx;
+    world_.ty = p.b * local.tx + p.d * local.ty + p.ty;
+    return FLAGS_TRANSFORM_DIRTY;
+}
+
 void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
     if (!visible_) return;
     uint32_t flags = parentFlags;
-    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || worldDirty_) {
-        world_ = parentToWorld.after(getNodeToParentTransform());
-        worldDirty_ = false;
-        flags |= FLAGS_TRANSFORM_DIRTY;
-    }
+    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || worldDirty_) flags |= updateWorld(parentToWorld, parentFlags);
     if (children_.empty()) {
         // A leaf, as visitChildrenAndSelf would draw it, without the call.
         takeDrawLook(context);
@@ -599,15 +595,17 @@ void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uin
 }
 
 void Node::takeDrawLook(const DrawContext& context) {
-    const Color3B& above = context.inheritedColor;
-    if (context.inheritedOpacity == 255 && above == Color3B::white()) {
-        // What a parent that cascades nothing hands down: the node's own look.
-        drawOpacity_ = opacity_;
-        drawColor_ = color_;
+    // What a parent that cascades nothing hands down: the node's own look.
+    if (context.inherited.bits() == 0xFFFFFFFFu) {
+        drawLook_ = look_;
     } else {
-        drawOpacity_ = multiply(opacity_, context.inheritedOpacity);
-        drawColor_ = {multiply(color_.r, above.r), multiply(color_.g, above.g), multiply(color_.b, above.b)};
+        takeCascadedLook(context.inherited);
     }
+}
+
+void Node::takeCascadedLook(const Color4B& above) {
+    drawLook_ = {multiply(look_.r, above.r), multiply(look_.g, above.g), multiply(look_.b, above.b),
+                 multiply(look_.a, above.a)};
 }
 
 void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
@@ -618,15 +616,25 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
         return;
     }
 
-    uint8_t savedOpacity = context.inheritedOpacity;
-    Color3B savedColor = context.inheritedColor;
-    context.inheritedOpacity = cascadeOpacity_ ? drawOpacity_ : 255;
-    context.inheritedColor = cascadeColor_ ? drawColor_ : Color3B::white();
+    Color4B saved = context.inherited;
+    context.inherited = {255, 255, 255, cascadeOpacity_ ? drawLook_.a : uint8_t(255)};
+    if (cascadeColor_) context.inherited = {drawLook_.r, drawLook_.g, drawLook_.b, context.inherited.a};
 
     visitChildrenInOrder(context, nodeToWorld, flags);
 
-    context.inheritedOpacity = savedOpacity;
-    context.inheritedColor = savedColor;
+    context.inherited = saved;
+}
+
+void Node::visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
+    if (child->spriteLeaf_ && child->children_.empty()) {
+        // Most of a tree: a sprite leaf, visited and drawn here as its visit would, without the calls.
+        if (!child->visible_) return;
+        if ((flags & FLAGS_TRANSFORM_DIRTY) || child->worldDirty_) child->updateWorld(nodeToWorld, flags);
+        child->takeDrawLook(context);
+        static_cast<Sprite*>(child)->drawQuad(context, child->world_);
+        return;
+    }
+    child->visit(context, nodeToWorld, flags);
 }
 
 void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
@@ -638,11 +646,11 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
         Node* child = walk.at(i);
         if (!child) continue;
         if (child->localZOrder_ >= 0) break;
-        child->visit(context, nodeToWorld, flags);
+        visitChild(child, context, nodeToWorld, flags);
     }
     draw(context, nodeToWorld);
     for (; i < walk.size(); ++i) {
-        if (Node* child = walk.at(i)) child->visit(context, nodeToWorld, flags);
+        if (Node* child = walk.at(i)) visitChild(child, context, nodeToWorld, flags);
     }
 }
 

@@ -21,8 +21,10 @@ class Scene;
 class Node : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
-    // visit() flags passed down to children.
+    // visit() flags passed down to children: the parent's world transform changed since the last
+    // visit, and whether its linear part (not only its translation) did.
     static constexpr uint32_t FLAGS_TRANSFORM_DIRTY = 1u;
+    static constexpr uint32_t FLAGS_LINEAR_DIRTY = 2u;
 
     static Node* create();
     virtual bool init();
@@ -89,7 +91,11 @@ public:
     void sortAllChildren();
 
     // --- transform --------------------------------------------------------------------------
-    virtual void setPosition(const Vec2& position);
+    void setPosition(const Vec2& position) {
+        if (position == position_) return;
+        position_ = position;
+        markPositionDirty();
+    }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
@@ -142,12 +148,12 @@ public:
     // --- look -------------------------------------------------------------------------------
     virtual void setVisible(bool visible) { visible_ = visible; }
     bool isVisible() const { return visible_; }
-    virtual void setOpacity(uint8_t opacity) { opacity_ = opacity; }
-    uint8_t getOpacity() const { return opacity_; }
+    virtual void setOpacity(uint8_t opacity) { look_.a = opacity; }
+    uint8_t getOpacity() const { return look_.a; }
     // The opacity multiplied by the displayed opacity of a parent that cascades it.
     uint8_t getDisplayedOpacity() const;
-    virtual void setColor(const Color3B& color) { color_ = color; }
-    const Color3B& getColor() const { return color_; }
+    virtual void setColor(const Color3B& color) { look_ = {color.r, color.g, color.b, look_.a}; }
+    Color3B getColor() const { return {look_.r, look_.g, look_.b}; }
     Color3B getDisplayedColor() const;
     void setCascadeOpacityEnabled(bool enabled) { cascadeOpacity_ = enabled; }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
@@ -225,22 +231,59 @@ protected:
     // Marks this node's and its descendants' world transforms stale.
     void markTransformDirty();
     // The same, for a change that moves the node without turning, scaling or skewing it.
-    void markPositionDirty();
+    void markPositionDirty() {
+        transformDirty_ = true;
+        inverseDirty_ = true;
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        for (Node* child : children_) child->setWorldDirtyRecursive(false);
+    }
     // Displayed opacity/colour during a visit, from the context.
-    uint8_t drawOpacity() const { return drawOpacity_; }
-    const Color3B& drawColor() const { return drawColor_; }
+    uint8_t drawOpacity() const { return drawLook_.a; }
+    Color3B drawColor() const { return {drawLook_.r, drawLook_.g, drawLook_.b}; }
+    // Both, as a vertex takes them.
+    const Color4B& drawLook() const { return drawLook_; }
     bool isTransitionFinished() const { return transitionFinished_; }
+    // For Sprite alone: the draw walk draws this node itself, without the calls, while it has no
+    // children.
+    void markSpriteLeaf() { spriteLeaf_ = true; }
 
 private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, bool cleanup);
-    void setWorldDirtyRecursive();
+    // Marks this node's and its descendants' world transforms stale; `linear`: their linear parts too.
+    void setWorldDirtyRecursive(bool linear);
+    // The node-to-parent transform, brought up to date.
+    const AffineTransform& nodeToParent() const {
+        if (transformDirty_) {
+            if (linearDirty_) {
+                updateNodeToParent();
+            } else {
+                // Moved only: the linear part and the anchor's shift stand.
+                Vec2 origin = position_;
+                if (ignoreAnchorPointForPosition_) origin += getAnchorPointInPoints();
+                transform_.tx = origin.x - anchorShift_.x;
+                transform_.ty = origin.y - anchorShift_.y;
+                transformDirty_ = false;
+            }
+        }
+        return transform_;
+    }
+    // The whole transform afresh, after a change of its linear part.
+    void updateNodeToParent() const;
+    // Brings world_ up to date for a visit from a parent at parentToWorld; returns the flags that
+    // say what changed.
+    uint32_t updateWorld(const AffineTransform& parentToWorld, uint32_t parentFlags);
     // Sets the displayed opacity and colour this visit draws with.
     // (Defined and used in node.cpp only.)
     inline void takeDrawLook(const DrawContext& context);
+    // The same under a parent that cascades its look; kept apart so that the common case stays short.
+    __attribute__((noinline)) void takeCascadedLook(const Color4B& above);
     // The draw walk over the children: reads the live list, and takes a ChildWalk's retained
     // snapshot only when the list is about to change while it runs (see node.cpp).
     class VisitWalk;
+    // A child's visit, from the walk over this node's children.
+    inline void visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
     // Called before any change to children_: hands the walks under way their snapshot.
     void beforeChildrenChange();
 
@@ -265,14 +308,13 @@ private:
     mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
     mutable bool inverseDirty_ = true;
     mutable bool worldDirty_ = true;
+    mutable bool worldLinearDirty_ = true;  // world_'s linear part is stale, not only its translation
 
     bool visible_ = true;
-    uint8_t opacity_ = 255;
-    Color3B color_;
+    Color4B look_;  // colour (r, g, b) and opacity (a), side by side as a vertex takes them
     bool cascadeOpacity_ = false;
     bool cascadeColor_ = false;
-    uint8_t drawOpacity_ = 255;
-    Color3B drawColor_;
+    Color4B drawLook_;  // displayed colour and opacity during a visit
 
     int localZOrder_ = 0;
     float globalZOrder_ = 0;
@@ -280,6 +322,7 @@ private:
     std::string name_;
     int tag_ = INVALID_TAG;
 
+    bool spriteLeaf_ = false;
     bool running_ = false;
     bool paused_ = false;
     bool transitionFinished_ = false;

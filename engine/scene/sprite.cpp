@@ -47,6 +47,8 @@ Sprite* Sprite::createWithTexture(Texture2D* texture) {
 
 Sprite::~Sprite() {}
 
+Sprite::Sprite() { markSpriteLeaf(); }
+
 bool Sprite::init() {
     if (!Node::init()) return false;
     setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -75,7 +77,7 @@ void Sprite::setTexture(Texture2D* texture) {
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == frame_) return;
     frame_.reset(frame);
-    quadStale_ = true;
+    quadState_ = QuadState::Stale;
     setContentSize(frame ? frame->getOriginalSize() : Size());
 }
 
@@ -101,7 +103,7 @@ void Sprite::setTextureRect(const Rect& rectInPixels) {
 }
 
 void Sprite::setContentSize(const Size& size) {
-    if (size != getContentSize()) quadStale_ = true;
+    if (size != getContentSize()) quadState_ = QuadState::Stale;
     Node::setContentSize(size);
 }
 
@@ -135,20 +137,52 @@ void Sprite::localQuad(const SpriteFrame& frame, const Size& contentSize, bool f
     corners[3] = {origin.x + size.width, origin.y + size.height};
 }
 
-void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
-    if (!frame_ || !frame_->getTexture()) return;
+void Sprite::rebuildQuad(const Texture2D* texture) {
+    quadTexture_ = texture;
+    keptMap_ = kNoMapping;
     const Size& size = frame_->getRect().size;
-    if (size.width <= 0 || size.height <= 0) return;
-    Texture2D* texture = frame_->getTexture();
-    render::QuadSlot quad = context.addQuad(texture, blend_, getGlobalZOrder());
-    if (!quad.v) return;
-    // A frame can be given another texture (of another size) while it is shown.
-    if (quadStale_ || texture != quadTexture_) {
-        localQuad(*frame_, getContentSize(), flippedX_, flippedY_, corners_, uv_);
-        quadTexture_ = texture;
-        quadStale_ = false;
+    if (!texture || size.width <= 0 || size.height <= 0) {
+        quadState_ = QuadState::Empty;
+        return;
     }
-    render::writeQuad(quad, nodeToWorld, corners_, uv_, drawColor(), drawOpacity());
+    quadState_ = QuadState::Ready;
+    Vec2 corners[4];
+    localQuad(*frame_, getContentSize(), flippedX_, flippedY_, corners, uv_);
+    rectX0_ = corners[0].x;
+    rectY0_ = corners[0].y;
+    rectX1_ = corners[3].x;
+    rectY1_ = corners[3].y;
+}
+
+void Sprite::refillKept(const render::QuadMapping& map) {
+    const Color4B& look = drawLook();
+    for (int i = 0; i < 4; ++i) {
+        render::Vertex& v = kept_[map.slotOf(i)];
+        v.r = look.r;
+        v.g = look.g;
+        v.b = look.b;
+        v.a = look.a;
+        v.u = map.u0 + uv_[i].x * map.su;
+        v.v = map.v0 + uv_[i].y * map.sv;
+    }
+    keptMap_ = map;
+    keptLook_ = look;
+}
+
+void Sprite::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
+    Node::visit(context, parentToWorld, parentFlags);
+}
+
+void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
+    if (!frame_) return;
+    Texture2D* texture = frame_->getTexture();
+    // A frame can be given another texture (of another size) while it is shown.
+    if (quadState_ == QuadState::Stale || texture != quadTexture_) rebuildQuad(texture);
+    if (quadState_ == QuadState::Empty) return;
+    const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder());
+    if (!slot.v) return;
+    if (slot.map != keptMap_ || drawLook().bits() != keptLook_.bits()) refillKept(slot.map);
+    render::placeRect(slot.v, kept_, slot.map.round, rectX0_, rectY0_, rectX1_, rectY1_, nodeToWorld);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/render/blend_func.h"
+#include "engine/res/sprite_frame.h"
 #include "engine/scene/node.h"
 
 namespace engine {
@@ -46,11 +47,11 @@ public:
     void setTextureRect(const Rect& rectInPixels);
 
     void setFlippedX(bool flipped) {
-        if (flipped != flippedX_) quadStale_ = true;
+        if (flipped != flippedX_) quadState_ = QuadState::Stale;
         flippedX_ = flipped;
     }
     void setFlippedY(bool flipped) {
-        if (flipped != flippedY_) quadStale_ = true;
+        if (flipped != flippedY_) quadState_ = QuadState::Stale;
         flippedY_ = flipped;
     }
     bool isFlippedX() const { return flippedX_; }
@@ -59,7 +60,9 @@ public:
     const BlendFunc& getBlendFunc() const { return blend_; }
 
     void setContentSize(const Size& size) override;
-    void draw(DrawContext& context, const AffineTransform& nodeToWorld) override;
+    // Final, so that the draw walk may draw any sprite without children itself (drawQuad).
+    void visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) final;
+    void draw(DrawContext& context, const AffineTransform& nodeToWorld) final;
     const char* typeName() const override { return "Sprite"; }
 
     // The quad of `frame` laid over a content box of `contentSize`, in world space. Shared with
@@ -72,18 +75,50 @@ public:
                           Vec2 (&corners)[4], Vec2 (&uv)[4]);
 
 private:
+    friend class Node;
+    // draw(), short when the quad continues the stream's run and the kept vertices still hold:
+    // then only positions are written. For the draw walk's own use.
+    void drawQuad(DrawContext& context, const AffineTransform& nodeToWorld) {
+        render::QuadStream* stream = context.stream;
+        if (stream && quadState_ == QuadState::Ready && frame_->getTexture() == quadTexture_) {
+            if (render::Vertex* v = stream->continueRun(quadTexture_, blend_)) {
+                const render::QuadMapping& map = stream->runMapping();
+                if (map != keptMap_ || drawLook().bits() != keptLook_.bits()) refillKept(map);
+                render::placeRect(v, kept_, map.round, rectX0_, rectY0_, rectX1_, rectY1_, nodeToWorld);
+                return;
+            }
+        }
+        Sprite::draw(context, nodeToWorld);
+    }
+    // Takes the frame's quad afresh (after a change of frame, texture, flip or content size).
+    void rebuildQuad(const Texture2D* texture);
+    // Fills kept_'s colour and texture coordinates for a target's mapping.
+    void refillKept(const render::QuadMapping& map);
+
     RefPtr<SpriteFrame> frame_;
-    // The local quad, kept until the frame, its texture, a flip or the content size changes.
-    Vec2 corners_[4];
+    // The quad in node space, kept until the frame, its texture, a flip or the content size
+    // changes: an axis-aligned rectangle, and the texture coordinates of its corners (bl, br, tl,
+    // tr), flips applied.
+    float rectX0_ = 0, rectY0_ = 0, rectX1_ = 0, rectY1_ = 0;
     Vec2 uv_[4];
     const Texture2D* quadTexture_ = nullptr;
-    bool quadStale_ = true;
+    // Empty: nothing to draw (no frame, no texture, or a frame without area).
+    enum class QuadState : uint8_t { Ready, Stale, Empty };
+    QuadState quadState_ = QuadState::Stale;
+    // The four vertices as the target took them last, colour and texture coordinates filled in,
+    // so that a frame that only moves the sprite writes only positions. Kept until the quad, the
+    // displayed look or the target's mapping changes; a mapping no target has (kNoMapping) marks
+    // them stale.
+    render::Vertex kept_[4];
+    render::QuadMapping keptMap_ = kNoMapping;
+    Color4B keptLook_;
+    static constexpr render::QuadMapping kNoMapping{0, 0, 0, 0, 2};
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_;
 
 protected:
-    Sprite() = default;
+    Sprite();
     ENGINE_CREATED_WITH_INIT;
 };
 

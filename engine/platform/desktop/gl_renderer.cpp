@@ -76,14 +76,14 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
         switch (command.type) {
             case render::CommandType::Quad: {
                 const render::QuadCommand& quad = command.quad;
-                render::QuadSlot slot = addQuad(quad.texture, quad.blend);
+                const render::QuadSlot& slot = addQuad(quad.texture, quad.blend);
                 if (!slot.v) break;
                 for (int i = 0; i < 4; ++i) {
                     const render::Vertex& in = quad.v[i];
-                    render::Vertex& out = slot.v[slot.order[i]];
+                    render::Vertex& out = slot.v[slot.map.slotOf(i)];
                     out = in;
-                    out.u = slot.u0 + in.u * slot.su;
-                    out.v = slot.v0 + in.v * slot.sv;
+                    out.u = slot.map.u0 + in.u * slot.map.su;
+                    out.v = slot.map.v0 + in.v * slot.map.sv;
                 }
                 break;
             }
@@ -223,8 +223,9 @@ void GLRenderer::closeRun() {
     run_.next = run_.end = nullptr;
 }
 
-render::QuadSlot GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blend) {
+const render::QuadSlot& GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blend) {
     closeRun();
+    static const render::QuadSlot kDropped;
     Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
     TextureSlot slot;
     if (texture && texture == lastTexture_) {
@@ -232,7 +233,7 @@ render::QuadSlot GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blen
         slot = lastSlot_;
     } else if (texture) {
         const TextureSlot* found = textures_.slotFor(texture);
-        if (!found) return render::QuadSlot();
+        if (!found) return kDropped;
         slot = *found;
         lastTexture_ = texture;
         lastSlot_ = slot;
@@ -263,15 +264,13 @@ render::QuadSlot GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blen
     ++stats_.quads;
     render::Vertex* corners = grabQuad();
     // GL_QUADS goes round the corners (bl, br, tr, tl); the triangles' indices take them as made.
-    static const uint8_t kQuadsOrder[4] = {0, 1, 3, 2};
-    static const uint8_t kTrianglesOrder[4] = {0, 1, 2, 3};
-    render::QuadSlot out;
+    render::QuadSlot& out = run_.slot;
     out.v = corners;
-    out.order = quads_ ? kQuadsOrder : kTrianglesOrder;
-    out.u0 = slot.u0;
-    out.v0 = slot.v0;
-    out.su = slot.su;
-    out.sv = slot.sv;
+    out.map.round = quads_ ? 1 : 0;
+    out.map.u0 = slot.u0;
+    out.map.v0 = slot.v0;
+    out.map.su = slot.su;
+    out.map.sv = slot.sv;
     if (texture) {
         // The quads after this one with the same texture and blend join the draw without a call,
         // as far as the storage goes and, for indexed draws, the draw's index range.
@@ -279,7 +278,6 @@ render::QuadSlot GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blen
         if (!quads_) room = std::min(room, size_t(kMaxBatchQuads - last->quads) * 4);
         run_.texture = texture;
         run_.blend = blend;
-        run_.slot = out;
         run_.next = vertices_.data() + vertexCount_;
         run_.end = run_.next + room;
     }
@@ -329,10 +327,10 @@ void GLRenderer::drawRun(const Op& op) {
 void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
     const size_t bytes = vertexCount_ * sizeof(render::Vertex);
     gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    if (bytes > vertexBufferBytes_) vertexBufferBytes_ = bytes + bytes / 2;
-    // Orphaning the old storage lets the driver keep drawing last frame's while we fill this one.
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferBytes_), nullptr, GL_STREAM_DRAW);
-    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    // New storage of the frame's size, filled in the same call: the driver can keep drawing last
+    // frame's while it copies, and has nothing to clear first (which orphaning a larger, empty
+    // buffer and filling part of it costs on a software rasteriser).
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices_.data(), GL_STREAM_DRAW);
     if (!quads_) gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     gl_.EnableVertexAttribArray(kAttribPosition);
     gl_.EnableVertexAttribArray(kAttribColor);

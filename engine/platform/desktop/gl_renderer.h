@@ -69,7 +69,7 @@ private:
     explicit GLRenderer(const GLFunctions& gl);
     bool init();
     // The stream: quads and clipping steps of the frame under way.
-    render::QuadSlot startQuad(Texture2D* texture, const BlendFunc& blend) override;
+    const render::QuadSlot& startQuad(Texture2D* texture, const BlendFunc& blend) override;
     // Counts the quads the run handed out into the frame's vertices and last draw, and ends it.
     void closeRun();
     void stencilBegin(bool inverted, float alphaThreshold) override;
@@ -88,7 +88,6 @@ private:
     TextureStore textures_;
     SpriteProgram sprite_, stencil_;
     GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
-    size_t vertexBufferBytes_ = 0;
     int targetWidth_ = 1, targetHeight_ = 1;
     Rect viewport_;
     bool quads_ = false;  // GL_QUADS (desktop GL) rather than indexed triangles
