@@ -227,6 +227,10 @@ TEST_F(Clipping, TheStencilFollowsTheClippingNodesTransform) {
     clip->setPosition(200, 0);
     draw();
     EXPECT_EQ(list.commands[1].quad.v[0].x, 205);
+    clip->setScale(2);  // a turn or a scale, not only a move
+    draw();
+    EXPECT_EQ(list.commands[1].quad.v[0].x, 210);
+    EXPECT_EQ(list.commands[1].quad.v[1].x, 230);
 }
 
 TEST_F(Clipping, WithoutAStencilOnlyTheInvertedModeShowsItsContent) {

@@ -1,0 +1,223 @@
+// What the draw pass keeps from one frame to the next (world transforms, translation-only updates,
+// each sprite's vertices with their colour and texture coordinates) must always match the tree as
+// it is now. A seeded run of changes, drawn every frame through a stream and through the command
+// list in turn, is checked against transforms and looks worked out afresh from the tree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/render/command_list.h"
+#include "engine/render/renderer.h"
+#include "engine/res/sprite_frame.h"
+#include "engine/scene/sprite.h"
+#include "engine/scene/scene_test_env.h"
+
+namespace {
+
+using engine::AffineTransform;
+using engine::Color3B;
+using engine::Node;
+using engine::Sprite;
+using engine::Vec2;
+using engine::render::QuadMapping;
+using engine::render::QuadSlot;
+using engine::render::Vertex;
+
+// A renderer that takes every other frame as a stream, mapping texture coordinates into a made-up
+// atlas place with the corners round the quad, and the frames between as a command list. It
+// keeps the last frame's vertices as it got them, in its own order.
+class AlternatingRenderer : public engine::render::Renderer, private engine::render::QuadStream {
+public:
+    static constexpr QuadMapping kPlace{0.5f, 0.25f, 0.25f, 0.5f, 1};
+
+    bool streamed = false;      // how the last frame came
+    std::vector<Vertex> quads;  // four vertices per quad, bl, br, tl, tr
+
+    engine::render::QuadStream* beginStream() override {
+        streaming_ = !streaming_;
+        if (!streaming_) return nullptr;
+        storage_.assign(4 * 64, Vertex{});
+        used_ = 0;
+        run_ = Run();
+        return this;
+    }
+    void renderStream(const Vec2&, const engine::Size&, const engine::Color4B&) override {
+        size_t total = run_.next ? size_t(run_.next - storage_.data()) : used_;
+        quads.clear();
+        for (size_t q = 0; q < total; q += 4) {
+            // Back from round the quad to bl, br, tl, tr, and out of the atlas place.
+            for (int corner = 0; corner < 4; ++corner) {
+                Vertex v = storage_[q + kPlace.slotOf(corner)];
+                v.u = (v.u - kPlace.u0) / kPlace.su;
+                v.v = (v.v - kPlace.v0) / kPlace.sv;
+                quads.push_back(v);
+            }
+        }
+        streamed = true;
+    }
+    void render(const engine::render::CommandList& list, const Vec2&, const engine::Size&,
+                const engine::Color4B&) override {
+        quads.clear();
+        for (const auto& command : list.commands) {
+            if (command.type != engine::render::CommandType::Quad) continue;
+            for (const Vertex& v : command.quad.v) quads.push_back(v);
+        }
+        streamed = false;
+    }
+
+private:
+    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend) override {
+        // One run over all the storage left: every later quad of this texture joins it.
+        used_ = run_.next ? size_t(run_.next - storage_.data()) : used_;
+        run_.texture = texture;
+        run_.blend = blend;
+        run_.slot.map = kPlace;
+        run_.slot.v = storage_.data() + used_;
+        run_.next = run_.slot.v + 4;
+        run_.end = storage_.data() + storage_.size();
+        return run_.slot;
+    }
+    void stencilBegin(bool, float) override {}
+    void stencilContentBegin() override {}
+    void stencilEnd() override {}
+
+    bool streaming_ = false;
+    std::vector<Vertex> storage_;
+    size_t used_ = 0;
+};
+
+// The node-to-world transform multiplied out from the node-to-parent ones, without the cache.
+AffineTransform freshWorld(const Node* node) {
+    AffineTransform world = node->getNodeToParentTransform();
+    for (const Node* up = node->getParent(); up; up = up->getParent()) world = up->getNodeToParentTransform().after(world);
+    return world;
+}
+
+bool shown(const Node* node) {
+    for (; node; node = node->getParent()) {
+        if (!node->isVisible()) return false;
+    }
+    return true;
+}
+
+// The sprites in drawing order (all local z are 0: a node, then its children).
+void inDrawingOrder(Node* node, std::vector<Sprite*>* out) {
+    if (auto* sprite = dynamic_cast<Sprite*>(node)) out->push_back(sprite);
+    for (Node* child : node->getChildren()) inDrawingOrder(child, out);
+}
+
+class FrameToFrame : public scene_test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = runScene();
+        director()->setRenderer(&renderer);
+    }
+    void TearDown() override {
+        director()->setRenderer(nullptr);
+        EngineTest::TearDown();
+    }
+
+    // Every shown sprite's quad, worked out afresh, against what the renderer got.
+    void expectQuadsMatchTheTree(int frame) {
+        std::vector<Sprite*> sprites;
+        inDrawingOrder(scene, &sprites);
+        size_t q = 0;
+        for (Sprite* sprite : sprites) {
+            if (!shown(sprite)) continue;
+            ASSERT_LE(q + 4, renderer.quads.size()) << "frame " << frame;
+            Vec2 corners[4], uv[4];
+            Sprite::localQuad(*sprite->getSpriteFrame(), sprite->getContentSize(), sprite->isFlippedX(),
+                              sprite->isFlippedY(), corners, uv);
+            AffineTransform world = freshWorld(sprite);
+            Color3B color = sprite->getDisplayedColor();
+            uint8_t opacity = sprite->getDisplayedOpacity();
+            for (int i = 0; i < 4; ++i) {
+                const Vertex& v = renderer.quads[q + i];
+                Vec2 at = world.apply(corners[i]);
+                SCOPED_TRACE(::testing::Message() << "frame " << frame << (renderer.streamed ? " (stream)" : " (list)")
+                                                  << ", quad " << q / 4 << ", corner " << i);
+                EXPECT_NEAR(v.x, at.x, 1e-3);
+                EXPECT_NEAR(v.y, at.y, 1e-3);
+                EXPECT_NEAR(v.u, uv[i].x, 1e-6);
+                EXPECT_NEAR(v.v, uv[i].y, 1e-6);
+                EXPECT_EQ(v.r, color.r);
+                EXPECT_EQ(v.g, color.g);
+                EXPECT_EQ(v.b, color.b);
+                EXPECT_EQ(v.a, opacity);
+            }
+            q += 4;
+        }
+        EXPECT_EQ(q, renderer.quads.size()) << "frame " << frame;
+    }
+
+    engine::Scene* scene = nullptr;
+    AlternatingRenderer renderer;
+};
+
+TEST_F(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    // Groups that move, turn, scale and cascade; sprites under them, one with sprites of its own.
+    std::vector<Node*> groups;
+    std::vector<Sprite*> sprites;
+    for (int g = 0; g < 3; ++g) {
+        Node* group = Node::create();
+        group->setPosition(100.0f * g, 50);
+        scene->addChild(group);
+        groups.push_back(group);
+        for (int s = 0; s < 4; ++s) {
+            Sprite* sprite = Sprite::createWithSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(4, 2, 20, 10)));
+            sprite->setPosition(10.0f * s, 5.0f * s);
+            group->addChild(sprite);
+            sprites.push_back(sprite);
+        }
+    }
+    Sprite* holder = sprites[0];
+    for (int s = 0; s < 2; ++s) {
+        Sprite* child = Sprite::createWithTexture(texture);
+        child->setPosition(3, 4);
+        holder->addChild(child);
+        sprites.push_back(child);
+    }
+    groups[1]->setCascadeOpacityEnabled(true);
+    groups[1]->setCascadeColorEnabled(true);
+
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    auto value = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    step();
+    expectQuadsMatchTheTree(0);
+    for (int frame = 1; frame <= 120 && !HasFailure(); ++frame) {
+        for (int change = 0; change < 3; ++change) {
+            Sprite* sprite = sprites[pick(sprites.size())];
+            Node* group = groups[pick(groups.size())];
+            switch (pick(10)) {
+                case 0: group->setPosition(value(-50, 300), value(-50, 300)); break;
+                case 1: group->setRotation(value(-180, 180)); break;
+                case 2: group->setScale(value(0.5f, 2), value(0.5f, 2)); break;
+                case 3: group->setVisible(!group->isVisible()); break;
+                case 4: sprite->setPosition(value(-20, 60), value(-20, 60)); break;
+                case 5: sprite->setVisible(!sprite->isVisible()); break;
+                case 6: sprite->setColor(Color3B(uint8_t(random()), uint8_t(random()), 255)); break;
+                case 7: group->setOpacity(uint8_t(random())); break;
+                case 8: sprite->setFlippedX(!sprite->isFlippedX()); break;
+                case 9:
+                    // A new parent, with the holder's own children kept where they are.
+                    if (sprite != holder && sprite->getParent() != holder && sprite->getParent() != group) {
+                        sprite->retain();
+                        sprite->removeFromParent();
+                        group->addChild(sprite);
+                        sprite->release();
+                    }
+                    break;
+            }
+        }
+        step();
+        expectQuadsMatchTheTree(frame);
+    }
+}
+
+}  // namespace
