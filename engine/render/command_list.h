@@ -124,8 +124,8 @@ inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2
 // An axis-aligned rectangle [x0, x1] x [y0, y1] in node space taken to world space into four
 // vertices whose colour and texture coordinates are there already (a quad kept from an earlier
 // frame), in the mapping's corner order. The same arithmetic as writeQuad, so the same pixels.
-[[gnu::always_inline]] inline void placeRect(Vertex* out, const Vertex (&kept)[4], bool round, float x0, float y0, float x1, float y1,
-                      const AffineTransform& t) {
+[[gnu::always_inline]] inline void placeRect(Vertex* out, const Vertex (&kept)[4], bool round, float x0, float y0,
+                                             float x1, float y1, const AffineTransform& t) {
     const float ax0 = t.a * x0, ax1 = t.a * x1, cy0 = t.c * y0, cy1 = t.c * y1;
     const float bx0 = t.b * x0, bx1 = t.b * x1, dy0 = t.d * y0, dy1 = t.d * y1;
     for (int i = 0; i < 4; ++i) out[i] = kept[i];

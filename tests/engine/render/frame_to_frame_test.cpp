@@ -92,7 +92,8 @@ private:
 // The node-to-world transform multiplied out from the node-to-parent ones, without the cache.
 AffineTransform freshWorld(const Node* node) {
     AffineTransform world = node->getNodeToParentTransform();
-    for (const Node* up = node->getParent(); up; up = up->getParent()) world = up->getNodeToParentTransform().after(world);
+    for (const Node* up = node->getParent(); up; up = up->getParent())
+        world = up->getNodeToParentTransform().after(world);
     return world;
 }
 
@@ -169,7 +170,8 @@ TEST_F(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
         scene->addChild(group);
         groups.push_back(group);
         for (int s = 0; s < 4; ++s) {
-            Sprite* sprite = Sprite::createWithSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(4, 2, 20, 10)));
+            Sprite* sprite =
+                Sprite::createWithSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(4, 2, 20, 10)));
             sprite->setPosition(10.0f * s, 5.0f * s);
             group->addChild(sprite);
             sprites.push_back(sprite);
@@ -195,15 +197,33 @@ TEST_F(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
             Sprite* sprite = sprites[pick(sprites.size())];
             Node* group = groups[pick(groups.size())];
             switch (pick(10)) {
-                case 0: group->setPosition(value(-50, 300), value(-50, 300)); break;
-                case 1: group->setRotation(value(-180, 180)); break;
-                case 2: group->setScale(value(0.5f, 2), value(0.5f, 2)); break;
-                case 3: group->setVisible(!group->isVisible()); break;
-                case 4: sprite->setPosition(value(-20, 60), value(-20, 60)); break;
-                case 5: sprite->setVisible(!sprite->isVisible()); break;
-                case 6: sprite->setColor(Color3B(uint8_t(random()), uint8_t(random()), 255)); break;
-                case 7: group->setOpacity(uint8_t(random())); break;
-                case 8: sprite->setFlippedX(!sprite->isFlippedX()); break;
+                case 0:
+                    group->setPosition(value(-50, 300), value(-50, 300));
+                    break;
+                case 1:
+                    group->setRotation(value(-180, 180));
+                    break;
+                case 2:
+                    group->setScale(value(0.5f, 2), value(0.5f, 2));
+                    break;
+                case 3:
+                    group->setVisible(!group->isVisible());
+                    break;
+                case 4:
+                    sprite->setPosition(value(-20, 60), value(-20, 60));
+                    break;
+                case 5:
+                    sprite->setVisible(!sprite->isVisible());
+                    break;
+                case 6:
+                    sprite->setColor(Color3B(uint8_t(random()), uint8_t(random()), 255));
+                    break;
+                case 7:
+                    group->setOpacity(uint8_t(random()));
+                    break;
+                case 8:
+                    sprite->setFlippedX(!sprite->isFlippedX());
+                    break;
                 case 9:
                     // A new parent, with the holder's own children kept where they are.
                     if (sprite != holder && sprite->getParent() != holder && sprite->getParent() != group) {
