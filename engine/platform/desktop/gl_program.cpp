@@ -44,6 +44,14 @@ void main() {
 }
 )";
 
+// For quads of opaque white vertices, where the tint would multiply by exactly 1: the same pixels,
+// and on a software rasteriser about a tenth less work per pixel.
+const char* const kPlainFragment = R"(
+void main() {
+    gl_FragColor = texture2D(u_texture, v_uv);
+}
+)";
+
 const char* const kStencilFragment = R"(
 uniform float u_alphaThreshold;
 void main() {
@@ -117,6 +125,8 @@ bool build(const GLFunctions& gl, const char* fragmentBody, SpriteProgram* out) 
 }  // namespace
 
 bool buildSpriteProgram(const GLFunctions& gl, SpriteProgram* out) { return build(gl, kSpriteFragment, out); }
+
+bool buildPlainProgram(const GLFunctions& gl, SpriteProgram* out) { return build(gl, kPlainFragment, out); }
 
 bool buildStencilProgram(const GLFunctions& gl, SpriteProgram* out) { return build(gl, kStencilFragment, out); }
 

@@ -1,5 +1,6 @@
-// The two shader programs of the sprite renderer: the textured, tinted quad and the stencil-mask
-// variant that discards texels at or below the clipping node's alpha threshold.
+// The shader programs of the sprite renderer: the textured, tinted quad, the same untinted (for
+// opaque white vertices), and the stencil-mask variant that discards texels at or below the
+// clipping node's alpha threshold.
 #pragma once
 
 #include "engine/platform/desktop/gl_functions.h"
@@ -7,7 +8,7 @@
 namespace engine {
 namespace desktop {
 
-// Attribute slots shared by both programs (bound before linking).
+// Attribute slots shared by all programs (bound before linking).
 enum : GLuint { kAttribPosition = 0, kAttribColor = 1, kAttribUV = 2 };
 
 struct SpriteProgram {
@@ -19,6 +20,7 @@ struct SpriteProgram {
 
 // Both false with one "GL: ..." line carrying the compiler's log on failure.
 bool buildSpriteProgram(const GLFunctions& gl, SpriteProgram* out);
+bool buildPlainProgram(const GLFunctions& gl, SpriteProgram* out);
 bool buildStencilProgram(const GLFunctions& gl, SpriteProgram* out);
 void destroyProgram(const GLFunctions& gl, SpriteProgram* program);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/base/log.h"
 
@@ -21,6 +22,21 @@ struct ClipLevel {
 constexpr GLenum kGLQuads = 0x0007;  // desktop GL only
 
 GLuint stencilBit(int depth) { return 1u << (depth - 1); }
+
+// Whether every vertex is opaque white, so that the untinted program draws the same pixels.
+bool allOpaqueWhite(const render::Vertex* v, size_t count) {
+    uint32_t all = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count;) {
+        // In blocks, to stop soon at a tinted run without a test per vertex.
+        for (size_t end = std::min(count, i + 64); i < end; ++i) {
+            uint32_t color;
+            std::memcpy(&color, &v[i].r, sizeof color);
+            all &= color;
+        }
+        if (all != 0xFFFFFFFFu) return false;
+    }
+    return true;
+}
 // All the bits of this level and the levels around it: content must be inside every enclosing mask.
 GLuint stencilBitsUpTo(int depth) { return (1u << depth) - 1; }
 
@@ -35,7 +51,8 @@ std::unique_ptr<GLRenderer> GLRenderer::create(const GLFunctions& gl) {
 }
 
 bool GLRenderer::init() {
-    if (!buildSpriteProgram(gl_, &sprite_) || !buildStencilProgram(gl_, &stencil_)) return false;
+    if (!buildSpriteProgram(gl_, &sprite_) || !buildPlainProgram(gl_, &plain_) || !buildStencilProgram(gl_, &stencil_))
+        return false;
     quads_ = gl_.desktop;
     if (!quads_) {
         // Every quad is two triangles over its corners bottom-left, bottom-right, top-left, top-right.
@@ -61,6 +78,7 @@ GLRenderer::~GLRenderer() {
     if (vertexBuffer_) gl_.DeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_) gl_.DeleteBuffers(1, &indexBuffer_);
     destroyProgram(gl_, &sprite_);
+    destroyProgram(gl_, &plain_);
     destroyProgram(gl_, &stencil_);
 }
 
@@ -339,7 +357,7 @@ void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
     float w = visibleSize.width > 0 ? visibleSize.width : 1, h = visibleSize.height > 0 ? visibleSize.height : 1;
     float sx = 2 / w, sy = 2 / h;
     float tx = -1 - visibleOrigin.x * sx, ty = -1 - visibleOrigin.y * sy;
-    for (const SpriteProgram* program : {&stencil_, &sprite_}) {
+    for (const SpriteProgram* program : {&stencil_, &plain_, &sprite_}) {
         gl_.UseProgram(program->program);
         gl_.Uniform4f(program->projection, sx, sy, tx, ty);
     }
@@ -375,7 +393,8 @@ void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
         switch (op.type) {
             case OpType::Draw: {
                 if (op.mask && depth > kMaxClipDepth) continue;  // that level has no bit: no mask
-                useProgram(op.mask ? stencil_ : sprite_);
+                const render::Vertex* first = vertices_.data() + size_t(op.firstQuad) * 4;
+                useProgram(op.mask ? stencil_ : allOpaqueWhite(first, size_t(op.quads) * 4) ? plain_ : sprite_);
                 if (boundTexture_ != op.texture) {
                     gl_.BindTexture(GL_TEXTURE_2D, op.texture);
                     boundTexture_ = op.texture;

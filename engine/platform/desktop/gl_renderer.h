@@ -86,7 +86,7 @@ private:
 
     const GLFunctions& gl_;
     TextureStore textures_;
-    SpriteProgram sprite_, stencil_;
+    SpriteProgram sprite_, plain_, stencil_;
     GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
     int targetWidth_ = 1, targetHeight_ = 1;
     Rect viewport_;
