@@ -146,23 +146,30 @@ inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2
 class QuadStream {
 public:
     virtual ~QuadStream() = default;
+    // The colour of a quad's four vertices, r, g, b, a from the lowest byte up, when the writer
+    // gives them all one (a sprite does); kMixedColors when it does not say. Runs whose quads are
+    // all opaque white can be drawn without the tint.
+    static constexpr uint32_t kMixedColors = 0;
+
     // A quad that continues the run under way (same texture and blend, room left in the storage
-    // and the draw) is handed out here without a call; the first of a run goes to startQuad.
-    // The slot stays valid until the next call.
-    const QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend) {
+    // and the draw) is handed out here without a call; the first of a run goes to startQuad. The
+    // slot stays valid until the next call.
+    const QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend, uint32_t color = kMixedColors) {
         if (texture == run_.texture && blend == run_.blend && run_.next != run_.end) {
             run_.slot.v = run_.next;
             run_.next += 4;
+            run_.colors &= color;
             return run_.slot;
         }
-        return startQuad(texture, blend);
+        return startQuad(texture, blend, color);
     }
     // The next four vertices of the run under way when it takes this texture and blend, else null
     // (the quad then goes through addQuad); runMapping() tells how they map.
-    Vertex* continueRun(const Texture2D* texture, const BlendFunc& blend) {
+    Vertex* continueRun(const Texture2D* texture, const BlendFunc& blend, uint32_t color) {
         if (texture != run_.texture || blend != run_.blend || run_.next == run_.end) return nullptr;
         Vertex* v = run_.next;
         run_.next += 4;
+        run_.colors &= color;
         return v;
     }
     const QuadMapping& runMapping() const { return run_.slot.map; }
@@ -173,7 +180,7 @@ public:
 protected:
     // Any quad that addQuad does not take itself; may open a run for the quads after it. The slot
     // stays valid until the next call.
-    virtual const QuadSlot& startQuad(Texture2D* texture, const BlendFunc& blend) = 0;
+    virtual const QuadSlot& startQuad(Texture2D* texture, const BlendFunc& blend, uint32_t color) = 0;
     // The quads addQuad hands out on its own: four vertices each from `next` on, until `end`.
     // A run with next == end takes none.
     struct Run {
@@ -182,6 +189,7 @@ protected:
         Vertex* next = nullptr;
         Vertex* end = nullptr;
         QuadSlot slot;  // v: the run's latest quad
+        uint32_t colors = 0xFFFFFFFFu;  // the colours handed in, and-ed
     };
     Run run_;
 };
@@ -208,8 +216,10 @@ struct DrawContext {
     float globalZFor(float nodeGlobalZ) const { return clipDepth > 0 ? clipGlobalZ : nodeGlobalZ; }
 
     // The slot stays valid until the next call.
-    const render::QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend, float nodeGlobalZ) {
-        if (stream) return stream->addQuad(texture, blend);
+    // `color`: as for QuadStream::addQuad.
+    const render::QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend, float nodeGlobalZ,
+                                    uint32_t color = render::QuadStream::kMixedColors) {
+        if (stream) return stream->addQuad(texture, blend, color);
         render::QuadCommand& quad = list.addQuad(globalZFor(nodeGlobalZ));
         quad.texture = texture;
         quad.blend = blend;

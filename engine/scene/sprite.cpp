@@ -179,7 +179,7 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     // A frame can be given another texture (of another size) while it is shown.
     if (quadState_ == QuadState::Stale || texture != quadTexture_) rebuildQuad(texture);
     if (quadState_ == QuadState::Empty) return;
-    const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder());
+    const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder(), drawLook().bits());
     if (!slot.v) return;
     if (slot.map != keptMap_ || drawLook().bits() != keptLook_.bits()) refillKept(slot.map);
     render::placeRect(slot.v, kept_, slot.map.round, rectX0_, rectY0_, rectX1_, rectY1_, nodeToWorld);

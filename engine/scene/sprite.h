@@ -81,7 +81,7 @@ private:
     void drawQuad(DrawContext& context, const AffineTransform& nodeToWorld) {
         render::QuadStream* stream = context.stream;
         if (stream && quadState_ == QuadState::Ready && frame_->getTexture() == quadTexture_) {
-            if (render::Vertex* v = stream->continueRun(quadTexture_, blend_)) {
+            if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, drawLook().bits())) {
                 const render::QuadMapping& map = stream->runMapping();
                 if (map != keptMap_ || drawLook().bits() != keptLook_.bits()) refillKept(map);
                 render::placeRect(v, kept_, map.round, rectX0_, rectY0_, rectX1_, rectY1_, nodeToWorld);

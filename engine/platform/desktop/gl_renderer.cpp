@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "engine/base/log.h"
 
@@ -23,21 +22,6 @@ constexpr GLenum kGLQuads = 0x0007;  // desktop GL only
 
 GLuint stencilBit(int depth) { return 1u << (depth - 1); }
 
-// Whether every vertex is opaque white, so that the untinted program draws the same pixels.
-bool allOpaqueWhite(const render::Vertex* v, size_t count) {
-    uint32_t all = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count;) {
-        // In blocks, to stop soon at a tinted run without a test per vertex.
-        for (size_t end = std::min(count, i + 64); i < end; ++i) {
-            uint32_t color;
-            std::memcpy(&color, &v[i].r, sizeof color);
-            all &= color;
-        }
-        if (all != 0xFFFFFFFFu) return false;
-    }
-    return true;
-}
-// All the bits of this level and the levels around it: content must be inside every enclosing mask.
 GLuint stencilBitsUpTo(int depth) { return (1u << depth) - 1; }
 
 }  // namespace
@@ -94,7 +78,9 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
         switch (command.type) {
             case render::CommandType::Quad: {
                 const render::QuadCommand& quad = command.quad;
-                const render::QuadSlot& slot = addQuad(quad.texture, quad.blend);
+                uint32_t colors = 0xFFFFFFFFu;
+                for (const render::Vertex& v : quad.v) colors &= Color4B(v.r, v.g, v.b, v.a).bits();
+                const render::QuadSlot& slot = addQuad(quad.texture, quad.blend, colors);
                 if (!slot.v) break;
                 for (int i = 0; i < 4; ++i) {
                     const render::Vertex& in = quad.v[i];
@@ -235,13 +221,15 @@ void GLRenderer::closeRun() {
         auto quads = static_cast<uint32_t>((run_.next - taken) / 4);
         vertexCount_ += size_t(quads) * 4;
         ops_.back().quads += quads;
+        ops_.back().colors &= run_.colors;
         stats_.quads += quads;
     }
+    run_.colors = 0xFFFFFFFFu;
     run_.texture = nullptr;
     run_.next = run_.end = nullptr;
 }
 
-const render::QuadSlot& GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blend) {
+const render::QuadSlot& GLRenderer::startQuad(Texture2D* texture, const BlendFunc& blend, uint32_t color) {
     closeRun();
     static const render::QuadSlot kDropped;
     Op* last = ops_.empty() || ops_.back().type != OpType::Draw ? nullptr : &ops_.back();
@@ -279,6 +267,7 @@ const render::QuadSlot& GLRenderer::startQuad(Texture2D* texture, const BlendFun
         last = &ops_.back();
     }
     ++last->quads;
+    last->colors &= color;
     ++stats_.quads;
     render::Vertex* corners = grabQuad();
     // GL_QUADS goes round the corners (bl, br, tr, tl); the triangles' indices take them as made.
@@ -393,8 +382,7 @@ void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
         switch (op.type) {
             case OpType::Draw: {
                 if (op.mask && depth > kMaxClipDepth) continue;  // that level has no bit: no mask
-                const render::Vertex* first = vertices_.data() + size_t(op.firstQuad) * 4;
-                useProgram(op.mask ? stencil_ : allOpaqueWhite(first, size_t(op.quads) * 4) ? plain_ : sprite_);
+                useProgram(op.mask ? stencil_ : op.colors == 0xFFFFFFFFu ? plain_ : sprite_);
                 if (boundTexture_ != op.texture) {
                     gl_.BindTexture(GL_TEXTURE_2D, op.texture);
                     boundTexture_ = op.texture;

@@ -64,12 +64,13 @@ private:
         GLuint texture = 0;
         BlendFunc blend;
         uint32_t firstQuad = 0, quads = 0;
+        uint32_t colors = 0xFFFFFFFFu;  // Draw: its quads' colours and-ed (opaque white: no tint)
     };
 
     explicit GLRenderer(const GLFunctions& gl);
     bool init();
     // The stream: quads and clipping steps of the frame under way.
-    const render::QuadSlot& startQuad(Texture2D* texture, const BlendFunc& blend) override;
+    const render::QuadSlot& startQuad(Texture2D* texture, const BlendFunc& blend, uint32_t color) override;
     // Counts the quads the run handed out into the frame's vertices and last draw, and ends it.
     void closeRun();
     void stencilBegin(bool inverted, float alphaThreshold) override;

@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend) override {
+    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend, uint32_t) override {
         // One run over all the storage left: every later quad of this texture joins it.
         used_ = run_.next ? size_t(run_.next - storage_.data()) : used_;
         run_.texture = texture;
