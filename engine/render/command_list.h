@@ -188,7 +188,7 @@ protected:
         BlendFunc blend;
         Vertex* next = nullptr;
         Vertex* end = nullptr;
-        QuadSlot slot;  // v: the run's latest quad
+        QuadSlot slot;                  // v: the run's latest quad
         uint32_t colors = 0xFFFFFFFFu;  // the colours handed in, and-ed
     };
     Run run_;

@@ -164,6 +164,40 @@ TEST_F(RenderPaths, ClippingThroughTheOffscreenStencilMatchesAStencilInTheTarget
     EXPECT_LT(middle[0], 200);
 }
 
+// Runs whose vertices are all opaque white draw without the tint: the same pixels as with it, and a
+// single tinted quad anywhere in a run keeps the tint for the whole run.
+TEST_F(RenderPaths, OpaqueWhiteRunsDrawUntintedWithTheSamePixels) {
+    engine::Texture2D* disc = rampDisc(40);
+    for (int i = 0; i < 6; ++i) {
+        auto* sprite = engine::Sprite::createWithTexture(disc);
+        sprite->setPosition(25.5f + 29.3f * i, 40 + 13.7f * (i % 3));
+        sprite->setRotation(i * 37.0f);
+        sprite->setScale(0.7f + 0.2f * i);
+        scene->addChild(sprite);
+    }
+    director()->mainLoop(1.0f / 60.0f, false);
+    std::vector<unsigned char> untinted = drawWith(Api::ES2, false);
+
+    // The same texture, so the same run: now tinted, yet drawn out of sight.
+    auto* red = engine::Sprite::createWithTexture(disc);
+    red->setColor(engine::Color3B(255, 0, 0));
+    red->setPosition(-500, -500);
+    scene->addChild(red);
+    director()->mainLoop(1.0f / 60.0f, false);
+    std::vector<unsigned char> tinted = drawWith(Api::ES2, false);
+    ASSERT_FALSE(untinted.empty());
+    EXPECT_EQ(differingPixels(untinted, tinted), 0);
+
+    red->setPosition(100, 170);
+    director()->mainLoop(1.0f / 60.0f, false);
+    std::vector<unsigned char> shown = drawWith(Api::DesktopGL, false);
+    ASSERT_FALSE(shown.empty());
+    const unsigned char* middle = &shown[(size_t(kSide - 1 - 170) * kSide + 100) * 4];
+    EXPECT_GT(middle[0], 40);
+    EXPECT_EQ(middle[1], 0);
+    EXPECT_EQ(middle[2], 0);
+}
+
 // An older kind of node that writes its quad into the command list itself.
 class ListWriter : public engine::Node {
 public:
