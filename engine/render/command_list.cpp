@@ -6,6 +6,11 @@
 namespace engine {
 namespace render {
 
+uint32_t QuadMapping::newId() {
+    static uint32_t next = kAsGiven + 1;
+    return next++;
+}
+
 Command& CommandList::push(CommandType type, float globalZ) {
     commands.emplace_back();
     Command& command = commands.back();

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "engine/base/color.h"
 #include "engine/base/geometry.h"
 #include "engine/render/blend_func.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -81,18 +84,18 @@ void setQuadVertices(QuadCommand& quad, const AffineTransform& nodeToWorld, cons
 
 // How a target takes a quad's corners and texture coordinates: the corner order (bl, br, tl, tr,
 // or round the quad, bl, br, tr, tl, as GL_QUADS does) and the place of the texture in the
-// target's texture (an atlas page).
+// target's texture (an atlas page). `id` names the mapping: two with one id are the same, so a
+// node can keep what it made for one and compare a number. Targets take ids from newId(); 0 is a
+// mapping that nothing keeps (plain colour quads).
 struct QuadMapping {
     float u0 = 0, v0 = 0, su = 1, sv = 1;
     uint32_t round = 0;  // 1: round the quad
-    // Bit for bit, which is cheap and, for these values, the same as comparing them.
-    bool operator==(const QuadMapping& o) const {
-        uint64_t a[2], b[2];
-        std::memcpy(a, &u0, sizeof a);
-        std::memcpy(b, &o.u0, sizeof b);
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (round ^ o.round)) == 0;
-    }
-    bool operator!=(const QuadMapping& o) const { return !(*this == o); }
+    uint32_t id = kAsGiven;
+
+    // The mapping of a command's quad: corners as made, coordinates as given.
+    static constexpr uint32_t kAsGiven = 1;
+    // A new id, never handed out before in this process (frame-loop thread).
+    static uint32_t newId();
     // Where corner i (bl, br, tl, tr) goes.
     int slotOf(int corner) const { return round && corner >= 2 ? 5 - corner : corner; }
 };
@@ -121,24 +124,49 @@ inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2
     }
 }
 
-// An axis-aligned rectangle [x0, x1] x [y0, y1] in node space taken to world space into four
-// vertices whose colour and texture coordinates are there already (a quad kept from an earlier
-// frame), in the mapping's corner order. The same arithmetic as writeQuad, so the same pixels.
-[[gnu::always_inline]] inline void placeRect(Vertex* out, const Vertex (&kept)[4], bool round, float x0, float y0,
-                                             float x1, float y1, const AffineTransform& t) {
-    const float ax0 = t.a * x0, ax1 = t.a * x1, cy0 = t.c * y0, cy1 = t.c * y1;
-    const float bx0 = t.b * x0, bx1 = t.b * x1, dy0 = t.d * y0, dy1 = t.d * y1;
+// Four corners of a quad in node space, in a target's corner order, kept by nodes that draw the
+// same quad frame after frame. Each coordinate is held twice, side by side, in the lanes that
+// placeQuad's pairs (x, y of one corner, x, y of the next) take it in.
+struct QuadCorners {
+    alignas(16) float x[2][4];  // corners 0 and 1, then 2 and 3: {x, x, x', x'}
+    alignas(16) float y[2][4];
+    void set(int corner, float px, float py) {
+        float* xs = &x[corner / 2][(corner % 2) * 2];
+        float* ys = &y[corner / 2][(corner % 2) * 2];
+        xs[0] = xs[1] = px;
+        ys[0] = ys[1] = py;
+    }
+    float cornerX(int corner) const { return x[corner / 2][(corner % 2) * 2]; }
+    float cornerY(int corner) const { return y[corner / 2][(corner % 2) * 2]; }
+};
+
+// Writes the positions of four vertices whose colour and texture coordinates are there already (a
+// quad kept from an earlier frame): the corners through `t`, with the same arithmetic as
+// writeQuad (x = a * px + c * py + tx), so the same pixels.
+[[gnu::always_inline]] inline void placeQuad(Vertex* out, const Vertex (&kept)[4], const QuadCorners& corners,
+                                             const AffineTransform& t) {
     for (int i = 0; i < 4; ++i) out[i] = kept[i];
-    out[0].x = ax0 + cy0 + t.tx;
-    out[0].y = bx0 + dy0 + t.ty;
-    out[1].x = ax1 + cy0 + t.tx;
-    out[1].y = bx1 + dy0 + t.ty;
-    Vertex& tl = out[round ? 3 : 2];
-    Vertex& tr = out[round ? 2 : 3];
-    tl.x = ax0 + cy1 + t.tx;
-    tl.y = bx0 + dy1 + t.ty;
-    tr.x = ax1 + cy1 + t.tx;
-    tr.y = bx1 + dy1 + t.ty;
+#if defined(__SSE2__)
+    // Two corners at a time, as lanes {x, y, x', y'}: {a, b, a, b} * {px, px, px', px'} + ...
+    auto pair = [](const float* two) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(two)));
+        return _mm_movelh_ps(low, low);
+    };
+    const __m128 ab = pair(&t.a), cd = pair(&t.c), shift = pair(&t.tx);
+    for (int half = 0; half < 2; ++half) {
+        const __m128 at = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(ab, _mm_load_ps(corners.x[half])), _mm_mul_ps(cd, _mm_load_ps(corners.y[half]))),
+            shift);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out[2 * half].x), at);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&out[2 * half + 1].x), at);
+    }
+#else
+    for (int i = 0; i < 4; ++i) {
+        const float px = corners.cornerX(i), py = corners.cornerY(i);
+        out[i].x = t.a * px + t.c * py + t.tx;
+        out[i].y = t.b * px + t.d * py + t.ty;
+    }
+#endif
 }
 
 // A renderer that takes the frame as the visit makes it, when nothing needs sorting: quads go

@@ -641,16 +641,18 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
     // A node's draw() may change the tree (a custom node removing itself or a sibling): walk a
     // snapshot, and skip children that have left.
     VisitWalk walk(*this);
+    // A copy the compiler may keep in registers across the children: their writes cannot touch it.
+    const AffineTransform parent = nodeToWorld;
     size_t i = 0;
     for (; i < walk.size(); ++i) {
         Node* child = walk.at(i);
         if (!child) continue;
         if (child->localZOrder_ >= 0) break;
-        visitChild(child, context, nodeToWorld, flags);
+        visitChild(child, context, parent, flags);
     }
-    draw(context, nodeToWorld);
+    draw(context, parent);
     for (; i < walk.size(); ++i) {
-        if (Node* child = walk.at(i)) visitChild(child, context, nodeToWorld, flags);
+        if (Node* child = walk.at(i)) visitChild(child, context, parent, flags);
     }
 }
 

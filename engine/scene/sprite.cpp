@@ -139,7 +139,7 @@ void Sprite::localQuad(const SpriteFrame& frame, const Size& contentSize, bool f
 
 void Sprite::rebuildQuad(const Texture2D* texture) {
     quadTexture_ = texture;
-    keptMap_ = kNoMapping;
+    keptKey_ = kStale;
     const Size& size = frame_->getRect().size;
     if (!texture || size.width <= 0 || size.height <= 0) {
         quadState_ = QuadState::Empty;
@@ -156,17 +156,20 @@ void Sprite::rebuildQuad(const Texture2D* texture) {
 
 void Sprite::refillKept(const render::QuadMapping& map) {
     const Color4B& look = drawLook();
+    const float xs[4] = {rectX0_, rectX1_, rectX0_, rectX1_}, ys[4] = {rectY0_, rectY0_, rectY1_, rectY1_};
     for (int i = 0; i < 4; ++i) {
-        render::Vertex& v = kept_[map.slotOf(i)];
+        int at = map.slotOf(i);
+        render::Vertex& v = kept_[at];
         v.r = look.r;
         v.g = look.g;
         v.b = look.b;
         v.a = look.a;
         v.u = map.u0 + uv_[i].x * map.su;
         v.v = map.v0 + uv_[i].y * map.sv;
+        keptCorners_.set(at, xs[i], ys[i]);
     }
-    keptMap_ = map;
-    keptLook_ = look;
+    // A mapping that nothing keeps is filled in again next time.
+    keptKey_ = map.id == 0 ? kStale : keyOf(map, look.bits());
 }
 
 void Sprite::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
@@ -181,8 +184,8 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     if (quadState_ == QuadState::Empty) return;
     const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder(), drawLook().bits());
     if (!slot.v) return;
-    if (slot.map != keptMap_ || drawLook().bits() != keptLook_.bits()) refillKept(slot.map);
-    render::placeRect(slot.v, kept_, slot.map.round, rectX0_, rectY0_, rectX1_, rectY1_, nodeToWorld);
+    if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map);
+    render::placeQuad(slot.v, kept_, keptCorners_, nodeToWorld);
 }
 
 }  // namespace engine

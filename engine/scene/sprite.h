@@ -81,10 +81,11 @@ private:
     void drawQuad(DrawContext& context, const AffineTransform& nodeToWorld) {
         render::QuadStream* stream = context.stream;
         if (stream && quadState_ == QuadState::Ready && frame_->getTexture() == quadTexture_) {
-            if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, drawLook().bits())) {
+            const uint32_t look = drawLook().bits();
+            if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, look)) {
                 const render::QuadMapping& map = stream->runMapping();
-                if (map != keptMap_ || drawLook().bits() != keptLook_.bits()) refillKept(map);
-                render::placeRect(v, kept_, map.round, rectX0_, rectY0_, rectX1_, rectY1_, nodeToWorld);
+                if (keyOf(map, look) != keptKey_) refillKept(map);
+                render::placeQuad(v, kept_, keptCorners_, nodeToWorld);
                 return;
             }
         }
@@ -92,8 +93,9 @@ private:
     }
     // Takes the frame's quad afresh (after a change of frame, texture, flip or content size).
     void rebuildQuad(const Texture2D* texture);
-    // Fills kept_'s colour and texture coordinates for a target's mapping.
+    // Fills kept_ and keptCorners_ for a target's mapping and the displayed look.
     void refillKept(const render::QuadMapping& map);
+    static uint64_t keyOf(const render::QuadMapping& map, uint32_t look) { return uint64_t(map.id) << 32 | look; }
 
     RefPtr<SpriteFrame> frame_;
     // The quad in node space, kept until the frame, its texture, a flip or the content size
@@ -106,13 +108,13 @@ private:
     enum class QuadState : uint8_t { Ready, Stale, Empty };
     QuadState quadState_ = QuadState::Stale;
     // The four vertices as the target took them last, colour and texture coordinates filled in,
-    // so that a frame that only moves the sprite writes only positions. Kept until the quad, the
-    // displayed look or the target's mapping changes; a mapping no target has (kNoMapping) marks
-    // them stale.
+    // and the corners in its order, so that a frame that only moves the sprite writes only
+    // positions. Kept until the quad, the displayed look or the target's mapping changes, which
+    // the key (mapping id, look) tells; kStale is none's (no mapping id is all ones).
+    static constexpr uint64_t kStale = ~uint64_t(0);
     render::Vertex kept_[4];
-    render::QuadMapping keptMap_ = kNoMapping;
-    Color4B keptLook_;
-    static constexpr render::QuadMapping kNoMapping{0, 0, 0, 0, 2};
+    render::QuadCorners keptCorners_;
+    uint64_t keptKey_ = kStale;
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_;

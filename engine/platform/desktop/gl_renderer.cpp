@@ -278,6 +278,7 @@ const render::QuadSlot& GLRenderer::startQuad(Texture2D* texture, const BlendFun
     out.map.v0 = slot.v0;
     out.map.su = slot.su;
     out.map.sv = slot.sv;
+    out.map.id = texture ? slot.mappingId : 0;
     if (texture) {
         // The quads after this one with the same texture and blend join the draw without a call,
         // as far as the storage goes and, for indexed draws, the draw's index range.

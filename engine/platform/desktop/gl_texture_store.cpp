@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/render/command_list.h"
 #include "engine/res/texture2d.h"
 
 namespace engine {
@@ -178,6 +179,7 @@ TextureStore::Entry* TextureStore::upload(Texture2D* texture) {
         entry->slot.name = makeTexture(width, height, texture->pixels().data());
         ++standalone_;
     }
+    entry->slot.mappingId = render::QuadMapping::newId();
     texture->backendId = entry->slot.name;
     texture->backendData = entry;
     texture->backendRelease = &TextureStore::onTextureReleased;

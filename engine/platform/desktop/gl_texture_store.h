@@ -4,6 +4,7 @@
 // the batch of whatever page is bound.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/platform/desktop/gl_functions.h"
@@ -18,6 +19,7 @@ namespace desktop {
 struct TextureSlot {
     GLuint name = 0;
     float u0 = 0, v0 = 0, su = 1, sv = 1;
+    uint32_t mappingId = 0;  // new for every texture placed (see render::QuadMapping)
 };
 
 class TextureStore {

@@ -31,7 +31,7 @@ using engine::render::Vertex;
 // keeps the last frame's vertices as it got them, in its own order.
 class AlternatingRenderer : public engine::render::Renderer, private engine::render::QuadStream {
 public:
-    static constexpr QuadMapping kPlace{0.5f, 0.25f, 0.25f, 0.5f, 1};
+    const QuadMapping kPlace{0.5f, 0.25f, 0.25f, 0.5f, 1, QuadMapping::newId()};
 
     bool streamed = false;      // how the last frame came
     std::vector<Vertex> quads;  // four vertices per quad, bl, br, tl, tr
