@@ -317,9 +317,11 @@ void GLRenderer::useProgram(const SpriteProgram& program) {
 }
 
 void GLRenderer::drawRun(const Op& op) {
-    const size_t base = size_t(op.firstQuad) * 4 * sizeof(render::Vertex);
+    // From the frame's vertices themselves, or from the buffer they were copied into.
+    const char* base = clientArrays_ ? reinterpret_cast<const char*>(vertices_.data()) : nullptr;
+    base += size_t(op.firstQuad) * 4 * sizeof(render::Vertex);
     const GLsizei stride = sizeof(render::Vertex);
-    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    auto at = [base](size_t offset) { return static_cast<const void*>(base + offset); };
     gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, x)));
     gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(render::Vertex, r)));
     gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, u)));
@@ -333,12 +335,17 @@ void GLRenderer::drawRun(const Op& op) {
 }
 
 void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
-    const size_t bytes = vertexCount_ * sizeof(render::Vertex);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    // New storage of the frame's size, filled in the same call: the driver can keep drawing last
-    // frame's while it copies, and has nothing to clear first (which orphaning a larger, empty
-    // buffer and filling part of it costs on a software rasteriser).
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices_.data(), GL_STREAM_DRAW);
+    if (clientArrays_) {
+        // The draws read the vertices where the visit wrote them: no copy into a buffer first.
+        gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        const size_t bytes = vertexCount_ * sizeof(render::Vertex);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+        // New storage of the frame's size, filled in the same call: the driver can keep drawing
+        // last frame's while it copies, and has nothing to clear first (which orphaning a larger,
+        // empty buffer and filling part of it costs on a software rasteriser).
+        gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices_.data(), GL_STREAM_DRAW);
+    }
     if (!quads_) gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     gl_.EnableVertexAttribArray(kAttribPosition);
     gl_.EnableVertexAttribArray(kAttribColor);

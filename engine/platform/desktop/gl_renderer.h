@@ -92,6 +92,12 @@ private:
     int targetWidth_ = 1, targetHeight_ = 1;
     Rect viewport_;
     bool quads_ = false;  // GL_QUADS (desktop GL) rather than indexed triangles
+    // Vertices drawn from client memory (GL ES 2.0 and desktop GL take that; WebGL does not).
+#if defined(__EMSCRIPTEN__)
+    static constexpr bool clientArrays_ = false;
+#else
+    static constexpr bool clientArrays_ = true;
+#endif
     bool targetHasStencil_ = false;
     bool wentOffscreen_ = false;
     GLOffscreen offscreen_;
