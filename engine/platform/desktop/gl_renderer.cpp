@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/base/log.h"
 
@@ -317,11 +318,13 @@ void GLRenderer::useProgram(const SpriteProgram& program) {
 }
 
 void GLRenderer::drawRun(const Op& op) {
-    // From the frame's vertices themselves, or from the buffer they were copied into.
-    const char* base = clientArrays_ ? reinterpret_cast<const char*>(vertices_.data()) : nullptr;
-    base += size_t(op.firstQuad) * 4 * sizeof(render::Vertex);
+    // From the frame's vertices themselves, or from the buffer they were copied into: then the
+    // "pointer" is an offset into the buffer, worked out as a number (arithmetic on a null pointer
+    // is undefined, and the optimiser may take it as such).
+    const uintptr_t base = (clientArrays_ ? reinterpret_cast<uintptr_t>(vertices_.data()) : 0) +
+                           size_t(op.firstQuad) * 4 * sizeof(render::Vertex);
     const GLsizei stride = sizeof(render::Vertex);
-    auto at = [base](size_t offset) { return static_cast<const void*>(base + offset); };
+    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
     gl_.VertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, x)));
     gl_.VertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(render::Vertex, r)));
     gl_.VertexAttribPointer(kAttribUV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(render::Vertex, u)));
