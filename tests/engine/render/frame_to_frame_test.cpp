@@ -240,4 +240,20 @@ TEST_F(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
     }
 }
 
+// A frame given another texture (of another size) while shown: the sprite's next quad takes the new
+// coordinates, even in a stream frame whose run is still on the old texture when the sprite comes.
+TEST_F(FrameToFrame, AFrameGivenAnotherTextureIsDrawnWithItsCoordinates) {
+    engine::Texture2D* small = scene_test::makeTexture(32, 16);
+    engine::SpriteFrame* frame = engine::SpriteFrame::create(small, engine::Rect(4, 2, 20, 10));
+    scene->addChild(Sprite::createWithTexture(small));  // opens the run on the old texture
+    scene->addChild(Sprite::createWithSpriteFrame(frame));
+    step(2);
+    expectQuadsMatchTheTree(0);
+    frame->setTexture(scene_test::makeTexture(64, 64));
+    for (int frameNo = 1; frameNo <= 2; ++frameNo) {  // one stream frame and one list frame
+        step();
+        expectQuadsMatchTheTree(frameNo);
+    }
+}
+
 }  // namespace
