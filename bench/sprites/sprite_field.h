@@ -79,17 +79,23 @@ struct SpriteField {
     }
 };
 
-// Mean milliseconds of `frames` frames after a few warm-up ones; `frame` moves and draws once,
-// returning false if the window closed.
-inline double meanFrameMs(const std::function<bool()>& frame, int frames = 40, int warmUp = 8) {
+// Milliseconds a frame: the mean of `frames` frames after a few warm-up ones, the lowest of
+// `batches` such means (the batch least disturbed by the rest of the machine); `frame` moves and
+// draws once, returning false if the window closed.
+inline double meanFrameMs(const std::function<bool()>& frame, int frames = 40, int warmUp = 8, int batches = 3) {
     for (int i = 0; i < warmUp; ++i) {
         if (!frame()) return 1e9;
     }
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        if (!frame()) return 1e9;
+    double best = 1e9;
+    for (int batch = 0; batch < batches; ++batch) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            if (!frame()) return 1e9;
+        }
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+        if (ms < best) best = ms;
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    return best;
 }
 
 // Raises the count (doubling, then bisecting to about 2 %) while a frame stays within 1/60 s;
