@@ -40,19 +40,26 @@ counted() {
     echo "valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file='$work/$name.out' $* --count $count --frames $frames >/dev/null 2>&1"
   fi
 }
-# One server for all, so they run on the same display in turn.
+# One server for all, so they run on the same display in turn. The searches run twice, in the order
+# A B C C B A, and each program is credited with its better one: a machine whose load drifts during
+# the run then favours none of them.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   '$bin/sprites_bench_engine' $verbose $quiet
   '$bin/sprites_bench_sfml' sprite $verbose $quiet
   '$bin/sprites_bench_sfml' vertexarray $verbose $quiet
+  '$bin/sprites_bench_sfml' vertexarray $verbose $quiet
+  '$bin/sprites_bench_sfml' sprite $verbose $quiet
+  '$bin/sprites_bench_engine' $verbose $quiet
   $(counted engine "'$bin/sprites_bench_engine'")
   $(counted sprite "'$bin/sprites_bench_sfml' sprite")
   $(counted vertexarray "'$bin/sprites_bench_sfml' vertexarray")
 " > "$work/out"
 
-read -r _ engine draws _ api < <(grep '^engine ' "$work/out")
-read -r _ sprite _ < <(grep '^sfml-sprite ' "$work/out")
-read -r _ array _ < <(grep '^sfml-vertexarray ' "$work/out")
+# The better of a program's two searches: its line with the larger count.
+best() { grep "^$1 " "$work/out" | sort -k2,2n | tail -1; }
+read -r _ engine draws _ api < <(best engine)
+read -r _ sprite _ < <(best sfml-sprite)
+read -r _ array _ < <(best sfml-vertexarray)
 # Own and driver instructions per sprite per frame of a counted run, or "-" when not counted.
 perSprite() {
   local file
