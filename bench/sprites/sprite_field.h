@@ -92,7 +92,8 @@ inline double meanFrameMs(const std::function<bool()>& frame, int frames = 40, i
         for (int i = 0; i < frames; ++i) {
             if (!frame()) return 1e9;
         }
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
         if (ms < best) best = ms;
     }
     return best;

@@ -90,7 +90,7 @@ void setQuadVertices(QuadCommand& quad, const AffineTransform& nodeToWorld, cons
 struct QuadMapping {
     float u0 = 0, v0 = 0, su = 1, sv = 1;
     uint32_t round = 0;  // 1: round the quad
-    uint32_t id = 0;  // a target that sets no id gets nothing kept
+    uint32_t id = 0;     // a target that sets no id gets nothing kept
 
     // The mapping of a command's quad: corners as made, coordinates as given.
     static constexpr uint32_t kAsGiven = 1;
