@@ -178,6 +178,7 @@ public:
     // gives them all one (a sprite does); kMixedColors when it does not say. Runs whose quads are
     // all opaque white can be drawn without the tint.
     static constexpr uint32_t kMixedColors = 0;
+    static constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
     // A quad that continues the run under way (same texture and blend, room left in the storage
     // and the draw) is handed out here without a call; the first of a run goes to startQuad. The
@@ -216,8 +217,8 @@ protected:
         BlendFunc blend;
         Vertex* next = nullptr;
         Vertex* end = nullptr;
-        QuadSlot slot;                  // v: the run's latest quad
-        uint32_t colors = 0xFFFFFFFFu;  // the colours handed in, and-ed
+        QuadSlot slot;                   // v: the run's latest quad
+        uint32_t colors = kOpaqueWhite;  // the colours handed in, and-ed
     };
     Run run_;
 };
@@ -243,8 +244,7 @@ struct DrawContext {
 
     float globalZFor(float nodeGlobalZ) const { return clipDepth > 0 ? clipGlobalZ : nodeGlobalZ; }
 
-    // The slot stays valid until the next call.
-    // `color`: as for QuadStream::addQuad.
+    // `color` as for QuadStream::addQuad. The slot stays valid until the next call.
     const render::QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend, float nodeGlobalZ,
                                     uint32_t color = render::QuadStream::kMixedColors) {
         if (stream) return stream->addQuad(texture, blend, color);

@@ -278,7 +278,7 @@ private:
     // (Defined and used in node.cpp only.)
     inline void takeDrawLook(const DrawContext& context);
     // The same under a parent that cascades its look; kept apart so that the common case stays short.
-    __attribute__((noinline)) void takeCascadedLook(const Color4B& above);
+    [[gnu::noinline]] void takeCascadedLook(const Color4B& above);
     // The draw walk over the children: reads the live list, and takes a ChildWalk's retained
     // snapshot only when the list is about to change while it runs (see node.cpp).
     class VisitWalk;

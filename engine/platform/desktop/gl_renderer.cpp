@@ -22,7 +22,7 @@ struct ClipLevel {
 constexpr GLenum kGLQuads = 0x0007;  // desktop GL only
 
 GLuint stencilBit(int depth) { return 1u << (depth - 1); }
-
+// All the bits of this level and the levels around it: content must be inside every enclosing mask.
 GLuint stencilBitsUpTo(int depth) { return (1u << depth) - 1; }
 
 }  // namespace
@@ -52,7 +52,7 @@ bool GLRenderer::init() {
         gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
                        indices.data(), GL_STATIC_DRAW);
     }
-    gl_.GenBuffers(1, &vertexBuffer_);
+    if (!clientArrays_) gl_.GenBuffers(1, &vertexBuffer_);
     vertices_.resize(4096);
     ops_.reserve(256);
     return true;
@@ -79,7 +79,7 @@ void GLRenderer::render(const render::CommandList& list, const Vec2& visibleOrig
         switch (command.type) {
             case render::CommandType::Quad: {
                 const render::QuadCommand& quad = command.quad;
-                uint32_t colors = 0xFFFFFFFFu;
+                uint32_t colors = kOpaqueWhite;
                 for (const render::Vertex& v : quad.v) colors &= Color4B(v.r, v.g, v.b, v.a).bits();
                 const render::QuadSlot& slot = addQuad(quad.texture, quad.blend, colors);
                 if (!slot.v) break;
@@ -225,7 +225,7 @@ void GLRenderer::closeRun() {
         ops_.back().colors &= run_.colors;
         stats_.quads += quads;
     }
-    run_.colors = 0xFFFFFFFFu;
+    run_.colors = kOpaqueWhite;
     run_.texture = nullptr;
     run_.next = run_.end = nullptr;
 }
@@ -393,7 +393,7 @@ void GLRenderer::execute(const Vec2& visibleOrigin, const Size& visibleSize) {
         switch (op.type) {
             case OpType::Draw: {
                 if (op.mask && depth > kMaxClipDepth) continue;  // that level has no bit: no mask
-                useProgram(op.mask ? stencil_ : op.colors == 0xFFFFFFFFu ? plain_ : sprite_);
+                useProgram(op.mask ? stencil_ : op.colors == kOpaqueWhite ? plain_ : sprite_);
                 if (boundTexture_ != op.texture) {
                     gl_.BindTexture(GL_TEXTURE_2D, op.texture);
                     boundTexture_ = op.texture;

@@ -64,7 +64,7 @@ private:
         GLuint texture = 0;
         BlendFunc blend;
         uint32_t firstQuad = 0, quads = 0;
-        uint32_t colors = 0xFFFFFFFFu;  // Draw: its quads' colours and-ed (opaque white: no tint)
+        uint32_t colors = kOpaqueWhite;  // Draw: its quads' colours and-ed (opaque white: no tint)
     };
 
     explicit GLRenderer(const GLFunctions& gl);
