@@ -5,10 +5,12 @@
 
 namespace engine {
 
+std::atomic<uint32_t> SpriteFrame::textureChanges_{0};
+
 SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels, bool rotated, Vec2 offset,
                                  Size originalSize) {
     auto* frame = new SpriteFrame();
-    frame->setTexture(texture);
+    frame->texture_.reset(texture);  // no sprite shows it yet: not a change
     frame->rect_ = rectInPixels;
     frame->rotated_ = rotated;
     frame->offset_ = offset;
@@ -22,6 +24,7 @@ SpriteFrame::~SpriteFrame() {}
 void SpriteFrame::setTexture(Texture2D* texture) {
     if (texture == texture_) return;
     texture_.reset(texture);
+    textureChanges_.fetch_add(1, std::memory_order_relaxed);
 }
 
 Vec2 SpriteFrame::getTrimOrigin() const {

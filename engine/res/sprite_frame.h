@@ -3,6 +3,8 @@
 
 #include "engine/base/ref_ptr.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "engine/base/geometry.h"
@@ -28,6 +30,9 @@ public:
 
     Texture2D* getTexture() const { return texture_.get(); }
     void setTexture(Texture2D* texture);
+    // How many times any frame has been given another texture: sprites that saw the same count
+    // when they took their quad know their frame's texture stands without reading the frame.
+    static uint32_t textureChanges() { return textureChanges_.load(std::memory_order_relaxed); }
     const Rect& getRect() const { return rect_; }
     bool isRotated() const { return rotated_; }
     const Vec2& getOffset() const { return offset_; }
@@ -48,6 +53,7 @@ public:
     SpriteFrame* clone() const;
 
 private:
+    static std::atomic<uint32_t> textureChanges_;
     RefPtr<Texture2D> texture_;
     Rect rect_;
     bool rotated_ = false;

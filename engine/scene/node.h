@@ -288,44 +288,45 @@ private:
     void beforeChildrenChange();
 
     Node* parent_ = nullptr;
-    std::vector<Node*> children_;
     VisitWalk* visitWalk_ = nullptr;  // the innermost draw walk over children_, if any
     uint64_t orderOfArrival_ = 0;
 
-    Vec2 position_;
     Vec2 anchorPoint_;
     Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1;
     float rotation_ = 0;
     float skewX_ = 0, skewY_ = 0;
-    bool ignoreAnchorPointForPosition_ = false;
-
-    mutable AffineTransform transform_;
     mutable AffineTransform inverse_;
-    mutable AffineTransform world_;
+
+    float globalZOrder_ = 0;
+    static inline unsigned nodesWithGlobalZ_ = 0;
+    std::string name_;
+    int tag_ = INVALID_TAG;
+    bool running_ = false;
+    bool paused_ = false;
+    bool transitionFinished_ = false;
+    bool cascadeOpacity_ = false;
+    bool cascadeColor_ = false;
+
+    // What the draw walk and setPosition read and write for every node, together and last, so
+    // that a walk over thousands of moving sprites touches as few cache lines as it can (a
+    // sprite's own draw fields follow in the next ones).
+    std::vector<Node*> children_;
+    Vec2 position_;
     mutable Vec2 anchorShift_;  // the anchor through the linear part, which tx, ty take off
+    mutable AffineTransform transform_;
+    mutable AffineTransform world_;
+    Color4B look_;      // colour (r, g, b) and opacity (a), side by side as a vertex takes them
+    Color4B drawLook_;  // displayed colour and opacity during a visit
+    int localZOrder_ = 0;
     mutable bool transformDirty_ = true;
     mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
     mutable bool inverseDirty_ = true;
     mutable bool worldDirty_ = true;
     mutable bool worldLinearDirty_ = true;  // world_'s linear part is stale, not only its translation
-
     bool visible_ = true;
-    Color4B look_;  // colour (r, g, b) and opacity (a), side by side as a vertex takes them
-    bool cascadeOpacity_ = false;
-    bool cascadeColor_ = false;
-    Color4B drawLook_;  // displayed colour and opacity during a visit
-
-    int localZOrder_ = 0;
-    float globalZOrder_ = 0;
-    static inline unsigned nodesWithGlobalZ_ = 0;
-    std::string name_;
-    int tag_ = INVALID_TAG;
-
     bool spriteLeaf_ = false;
-    bool running_ = false;
-    bool paused_ = false;
-    bool transitionFinished_ = false;
+    bool ignoreAnchorPointForPosition_ = false;
 
 protected:
     Node();

@@ -139,6 +139,7 @@ void Sprite::localQuad(const SpriteFrame& frame, const Size& contentSize, bool f
 
 void Sprite::rebuildQuad(const Texture2D* texture) {
     quadTexture_ = texture;
+    seenTextureChanges_ = SpriteFrame::textureChanges();
     keptKey_ = kStale;
     const Size& size = frame_->getRect().size;
     if (!texture || size.width <= 0 || size.height <= 0) {

@@ -80,7 +80,7 @@ private:
     // then only positions are written. For the draw walk's own use.
     void drawQuad(DrawContext& context, const AffineTransform& nodeToWorld) {
         render::QuadStream* stream = context.stream;
-        if (stream && quadState_ == QuadState::Ready && frame_->getTexture() == quadTexture_) {
+        if (stream && quadState_ == QuadState::Ready && frameTextureHolds()) {
             const uint32_t look = drawLook().bits();
             if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, look)) {
                 const render::QuadMapping& map = stream->runMapping();
@@ -91,11 +91,39 @@ private:
         }
         Sprite::draw(context, nodeToWorld);
     }
+    // The frame still has the texture the quad was taken from. Its texture is read only after
+    // some frame somewhere was given another, so a sprite that is only moved does not touch its
+    // frame at all.
+    bool frameTextureHolds() {
+        const uint32_t changes = SpriteFrame::textureChanges();
+        if (changes == seenTextureChanges_) return true;
+        if (frame_->getTexture() != quadTexture_) return false;
+        seenTextureChanges_ = changes;
+        return true;
+    }
     // Takes the frame's quad afresh (after a change of frame, texture, flip or content size).
     void rebuildQuad(const Texture2D* texture);
     // Fills kept_ and keptCorners_ for a target's mapping and the displayed look.
     void refillKept(const render::QuadMapping& map);
     static uint64_t keyOf(const render::QuadMapping& map, uint32_t look) { return uint64_t(map.id) << 32 | look; }
+
+    // What a frame that only moves the sprite reads, first, next to the node's own walk fields.
+    const Texture2D* quadTexture_ = nullptr;
+    // The four vertices as the target took them last, colour and texture coordinates filled in,
+    // and the corners in its order, so that a frame that only moves the sprite writes only
+    // positions. Kept until the quad, the displayed look or the target's mapping changes, which
+    // the key (mapping id, look) tells; kStale is none's (no mapping id is all ones).
+    static constexpr uint64_t kStale = ~uint64_t(0);
+    uint64_t keptKey_ = kStale;
+    BlendFunc blend_;
+    uint32_t seenTextureChanges_ = 0;  // SpriteFrame::textureChanges() when quadTexture_ was taken
+    // Empty: nothing to draw (no frame, no texture, or a frame without area).
+    enum class QuadState : uint8_t { Ready, Stale, Empty };
+    QuadState quadState_ = QuadState::Stale;
+    bool flippedX_ = false;
+    bool flippedY_ = false;
+    render::Vertex kept_[4];
+    render::QuadCorners keptCorners_;
 
     RefPtr<SpriteFrame> frame_;
     // The quad in node space, kept until the frame, its texture, a flip or the content size
@@ -103,21 +131,6 @@ private:
     // tr), flips applied.
     float rectX0_ = 0, rectY0_ = 0, rectX1_ = 0, rectY1_ = 0;
     Vec2 uv_[4];
-    const Texture2D* quadTexture_ = nullptr;
-    // Empty: nothing to draw (no frame, no texture, or a frame without area).
-    enum class QuadState : uint8_t { Ready, Stale, Empty };
-    QuadState quadState_ = QuadState::Stale;
-    // The four vertices as the target took them last, colour and texture coordinates filled in,
-    // and the corners in its order, so that a frame that only moves the sprite writes only
-    // positions. Kept until the quad, the displayed look or the target's mapping changes, which
-    // the key (mapping id, look) tells; kStale is none's (no mapping id is all ones).
-    static constexpr uint64_t kStale = ~uint64_t(0);
-    render::Vertex kept_[4];
-    render::QuadCorners keptCorners_;
-    uint64_t keptKey_ = kStale;
-    bool flippedX_ = false;
-    bool flippedY_ = false;
-    BlendFunc blend_;
 
 protected:
     Sprite();

@@ -11,9 +11,10 @@ namespace engine {
 namespace desktop {
 namespace {
 
-constexpr int kColumn = 4;  // skyline granularity in texels
-constexpr int kPad = 2;     // extruded border around every packed picture
-constexpr int kWhite = 8;   // white block at the page's origin; its centre is sampled
+constexpr int kColumn = 4;    // skyline granularity in texels
+constexpr int kPad = 2;       // extruded border around every packed picture
+constexpr int kWhite = 8;     // white block at the page's origin; its centre is sampled
+constexpr int kRowSkew = 16;  // texels a page is narrower than high: one 64-byte cache line
 
 // The picture with its border pixels repeated kPad times on every side.
 void extrude(const unsigned char* src, int width, int height, std::vector<unsigned char>& out) {
@@ -37,6 +38,7 @@ TextureStore::TextureStore(const GLFunctions& gl) : gl_(gl) {
     gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     maxTextureSize_ = std::max(64, static_cast<int>(maxSize));
     pageSide_ = std::max(256, std::min(2048, maxTextureSize_));
+    pageWidth_ = pageSide_ - kRowSkew;
 }
 
 TextureStore::~TextureStore() {
@@ -106,8 +108,8 @@ GLuint TextureStore::makeTexture(int width, int height, const unsigned char* pix
 
 int TextureStore::addPage() {
     Page page;
-    page.name = makeTexture(pageSide_, pageSide_, nullptr);
-    page.skyline.assign(pageSide_ / kColumn, 0);
+    page.name = makeTexture(pageWidth_, pageSide_, nullptr);
+    page.skyline.assign(pageWidth_ / kColumn, 0);
     int x, y;
     placeInPage(page, kWhite, kWhite, &x, &y);
     std::vector<unsigned char> white(kWhite * kWhite * 4, 255);
@@ -166,12 +168,12 @@ TextureStore::Entry* TextureStore::upload(Texture2D* texture) {
             gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
             gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
             ++pages_[page].live;
-            float side = static_cast<float>(pageSide_);
+            const float across = static_cast<float>(pageWidth_), side = static_cast<float>(pageSide_);
             entry->page = page;
             entry->slot.name = pages_[page].name;
-            entry->slot.u0 = (x + kPad) / side;
+            entry->slot.u0 = (x + kPad) / across;
             entry->slot.v0 = (y + kPad) / side;
-            entry->slot.su = width / side;
+            entry->slot.su = width / across;
             entry->slot.sv = height / side;
         }
     }
@@ -190,7 +192,8 @@ TextureStore::Entry* TextureStore::upload(Texture2D* texture) {
 bool TextureStore::whiteIn(GLuint name, float* u, float* v) const {
     for (const Page& page : pages_) {
         if (page.name == name) {
-            *u = *v = (kWhite / 2.0f) / pageSide_;
+            *u = (kWhite / 2.0f) / pageWidth_;
+            *v = (kWhite / 2.0f) / pageSide_;
             return true;
         }
     }
@@ -201,7 +204,8 @@ TextureSlot TextureStore::whiteSlot() {
     if (pages_.empty()) addPage();
     TextureSlot slot;
     slot.name = pages_[0].name;
-    slot.u0 = slot.v0 = (kWhite / 2.0f) / pageSide_;
+    slot.u0 = (kWhite / 2.0f) / pageWidth_;
+    slot.v0 = (kWhite / 2.0f) / pageSide_;
     slot.su = slot.sv = 0;
     return slot;
 }

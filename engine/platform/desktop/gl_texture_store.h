@@ -1,7 +1,9 @@
 // GL copies of the engine's textures, made on first use. Small textures share atlas pages (a
 // skyline packer with extruded borders, so linear filtering never picks up a neighbour); large ones
 // get a texture of their own. Every page also holds a white block, so plain colour quads can join
-// the batch of whatever page is bound.
+// the batch of whatever page is bound. Pages are a cache line narrower than they are high: a
+// software rasteriser reads a picture's rows one page row apart, and at a power-of-two stride all
+// of them fall in the same few cache sets (measured: 3 % of a frame of 26,000 sprites on llvmpipe).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,9 @@ public:
     // A white texel in the first page (made if need be).
     TextureSlot whiteSlot();
 
+    // Pages are pageWidth() across and pageSide() high.
     int pageSide() const { return pageSide_; }
+    int pageWidth() const { return pageWidth_; }
     unsigned pageCount() const { return static_cast<unsigned>(pages_.size()); }
     unsigned standaloneCount() const { return standalone_; }
     unsigned textureCount() const { return static_cast<unsigned>(entries_.size()); }
@@ -66,6 +70,7 @@ private:
 
     const GLFunctions& gl_;
     int pageSide_ = 2048;
+    int pageWidth_ = 2048 - 16;
     int maxTextureSize_ = 2048;
     std::vector<Page> pages_;
     std::vector<Entry*> entries_;
