@@ -99,7 +99,7 @@ inline double meanFrameMs(const std::function<bool()>& frame, int frames = 40, i
     return best;
 }
 
-// Raises the count (doubling, then bisecting to about 2 %) while a frame stays within 1/60 s;
+// Raises the count (doubling, then bisecting to about 1 %) while a frame stays within 1/60 s;
 // returns the largest count that did. `measure(n)` gives the mean frame time with n sprites.
 inline size_t largestCountAt60(const std::function<double(size_t)>& measure, bool verbose) {
     size_t good = 0, bad = 0;
@@ -113,7 +113,7 @@ inline size_t largestCountAt60(const std::function<double(size_t)>& measure, boo
         good = n;
     }
     if (bad == 0) return good;
-    while (bad - good > good / 50 + 1) {
+    while (bad - good > good / 100 + 1) {
         size_t mid = good + (bad - good) / 2;
         double ms = measure(mid);
         if (verbose) std::fprintf(stderr, "  %8zu sprites: %6.2f ms\n", mid, ms);
