@@ -184,10 +184,8 @@ public:
     // and the draw) is handed out here without a call; the first of a run goes to startQuad. The
     // slot stays valid until the next call.
     const QuadSlot& addQuad(Texture2D* texture, const BlendFunc& blend, uint32_t color = kMixedColors) {
-        if (texture == run_.texture && blend == run_.blend && run_.next != run_.end) {
-            run_.slot.v = run_.next;
-            run_.next += 4;
-            run_.colors &= color;
+        if (Vertex* v = continueRun(texture, blend, color)) {
+            run_.slot.v = v;
             return run_.slot;
         }
         return startQuad(texture, blend, color);

@@ -11,10 +11,9 @@ namespace engine {
 namespace desktop {
 namespace {
 
-constexpr int kColumn = 4;    // skyline granularity in texels
-constexpr int kPad = 2;       // extruded border around every packed picture
-constexpr int kWhite = 8;     // white block at the page's origin; its centre is sampled
-constexpr int kRowSkew = 16;  // texels a page is narrower than high: one 64-byte cache line
+constexpr int kColumn = 4;  // skyline granularity in texels
+constexpr int kPad = 2;     // extruded border around every packed picture
+constexpr int kWhite = 8;   // white block at the page's origin; its centre is sampled
 
 // The picture with its border pixels repeated kPad times on every side.
 void extrude(const unsigned char* src, int width, int height, std::vector<unsigned char>& out) {

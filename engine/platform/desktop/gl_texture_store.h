@@ -70,7 +70,8 @@ private:
 
     const GLFunctions& gl_;
     int pageSide_ = 2048;
-    int pageWidth_ = 2048 - 16;
+    static constexpr int kRowSkew = 16;  // texels a page is narrower than high: one 64-byte cache line
+    int pageWidth_ = 2048 - kRowSkew;
     int maxTextureSize_ = 2048;
     std::vector<Page> pages_;
     std::vector<Entry*> entries_;
