@@ -2,6 +2,7 @@
 #include "engine/render/command_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 namespace render {
@@ -9,6 +10,37 @@ namespace render {
 uint32_t QuadMapping::newId() {
     static uint32_t next = kAsGiven + 1;
     return next++;
+}
+
+void LinearCorners::take(const QuadCorners& corners, const AffineTransform& t) {
+    std::memcpy(linear, &t.a, sizeof linear);
+#if defined(__SSE2__)
+    // Two corners at a time, as lanes {x, y, x', y'}: {a, b, a, b} * {px, px, px', px'} + ...
+    auto pair = [](const float* two) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(two)));
+        return _mm_movelh_ps(low, low);
+    };
+    const __m128 ab = pair(&t.a), cd = pair(&t.c);
+    for (int half = 0; half < 2; ++half) {
+        _mm_store_ps(xy[half], _mm_add_ps(_mm_mul_ps(ab, _mm_load_ps(corners.x[half])),
+                                          _mm_mul_ps(cd, _mm_load_ps(corners.y[half]))));
+    }
+#else
+    for (int i = 0; i < 4; ++i) {
+        const float px = corners.cornerX(i), py = corners.cornerY(i);
+        xy[i / 2][(i % 2) * 2] = t.a * px + t.c * py;
+        xy[i / 2][(i % 2) * 2 + 1] = t.b * px + t.d * py;
+    }
+#endif
+}
+
+uint32_t QuadStream::newStamp() {
+    // Frame-loop thread, as the streams themselves. Neither 0 nor kNoStamp is ever a frame's.
+    static uint32_t last = 0;
+    do {
+        ++last;
+    } while (last == 0 || last == kNoStamp);
+    return last;
 }
 
 Command& CommandList::push(CommandType type, float globalZ) {

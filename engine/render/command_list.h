@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -126,7 +127,7 @@ inline void writeQuad(const QuadSlot& slot, const AffineTransform& t, const Vec2
 
 // Four corners of a quad in node space, in a target's corner order, kept by nodes that draw the
 // same quad frame after frame. Each coordinate is held twice, side by side, in the lanes that
-// placeQuad's pairs (x, y of one corner, x, y of the next) take it in.
+// LinearCorners' pairs (x, y of one corner, x, y of the next) take it in.
 struct QuadCorners {
     alignas(16) float x[2][4];  // corners 0 and 1, then 2 and 3: {x, x, x', x'}
     alignas(16) float y[2][4];
@@ -140,31 +141,43 @@ struct QuadCorners {
     float cornerY(int corner) const { return y[corner / 2][(corner % 2) * 2]; }
 };
 
-// Writes the positions of four vertices whose colour and texture coordinates are there already (a
-// quad kept from an earlier frame): the corners through `t`, with the same arithmetic as
-// writeQuad (x = a * px + c * py + tx), so the same pixels.
-[[gnu::always_inline]] inline void placeQuad(Vertex* out, const Vertex (&kept)[4], const QuadCorners& corners,
-                                             const AffineTransform& t) {
-    for (int i = 0; i < 4; ++i) out[i] = kept[i];
+// Kept corners through the linear part (a, b, c, d) of the transform they were last placed
+// with, so that a frame that only moves the quad adds the translation and nothing else. The
+// arithmetic is writeQuad's, x = (a * px + c * py) + tx, so the pixels are the same.
+struct LinearCorners {
+    alignas(16) float xy[2][4];      // corners 0 and 1, then 2 and 3: {x, y, x', y'} before + (tx, ty)
+    alignas(16) uint32_t linear[4];  // the bits of the a, b, c, d they were worked out with
+
+    // Worked out with this transform's linear part: compared bit for bit, so that a NaN or a
+    // negative zero is never taken for another value.
+    bool holdsFor(const AffineTransform& t) const {
 #if defined(__SSE2__)
-    // Two corners at a time, as lanes {x, y, x', y'}: {a, b, a, b} * {px, px, px', px'} + ...
-    auto pair = [](const float* two) {
-        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(two)));
-        return _mm_movelh_ps(low, low);
-    };
-    const __m128 ab = pair(&t.a), cd = pair(&t.c), shift = pair(&t.tx);
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&t.a));
+        const __m128i then = _mm_load_si128(reinterpret_cast<const __m128i*>(linear));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(now, then)) == 0xFFFF;
+#else
+        return std::memcmp(&t.a, linear, sizeof linear) == 0;
+#endif
+    }
+    void take(const QuadCorners& corners, const AffineTransform& t);
+};
+
+// Writes the positions of four vertices whose colour and texture coordinates are there already.
+[[gnu::always_inline]] inline void placeCorners(Vertex* out, LinearCorners& placed, const QuadCorners& corners,
+                                                const AffineTransform& t) {
+    if (!placed.holdsFor(t)) placed.take(corners, t);
+#if defined(__SSE2__)
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.tx)));
+    const __m128 shift = _mm_movelh_ps(low, low);
     for (int half = 0; half < 2; ++half) {
-        const __m128 at = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(ab, _mm_load_ps(corners.x[half])), _mm_mul_ps(cd, _mm_load_ps(corners.y[half]))),
-            shift);
+        const __m128 at = _mm_add_ps(_mm_load_ps(placed.xy[half]), shift);
         _mm_storel_pi(reinterpret_cast<__m64*>(&out[2 * half].x), at);
         _mm_storeh_pi(reinterpret_cast<__m64*>(&out[2 * half + 1].x), at);
     }
 #else
     for (int i = 0; i < 4; ++i) {
-        const float px = corners.cornerX(i), py = corners.cornerY(i);
-        out[i].x = t.a * px + t.c * py + t.tx;
-        out[i].y = t.b * px + t.d * py + t.ty;
+        out[i].x = placed.xy[i / 2][(i % 2) * 2] + t.tx;
+        out[i].y = placed.xy[i / 2][(i % 2) * 2 + 1] + t.ty;
     }
 #endif
 }
@@ -200,6 +213,15 @@ public:
         return v;
     }
     const QuadMapping& runMapping() const { return run_.slot.map; }
+
+    // A renderer may keep its vertex storage from one frame to the next and write nothing into it
+    // itself: then a writer handed the very vertices it wrote in the frame before finds them as
+    // it left them, and needs to write only what has changed. frameStamp() names the frame under
+    // way; keptStamp() the frame whose vertices are still in place, and is one no writer ever
+    // recorded when none are (a renderer that does not keep them, the first frame, or storage
+    // that has moved).
+    uint32_t frameStamp() const { return frameStamp_; }
+    uint32_t keptStamp() const { return keptStamp_; }
     virtual void stencilBegin(bool inverted, float alphaThreshold) = 0;
     virtual void stencilContentBegin() = 0;
     virtual void stencilEnd() = 0;
@@ -219,6 +241,25 @@ protected:
         uint32_t colors = kOpaqueWhite;  // the colours handed in, and-ed
     };
     Run run_;
+
+    // For renderers that keep their storage. nextFrame() at the start of every frame; storageMoved()
+    // whenever the storage moves or something other than the writers writes into it, after which
+    // nothing written before is taken as still in place.
+    void nextFrame() {
+        keptStamp_ = frameStamp_ != 0 ? frameStamp_ : kNoStamp;
+        frameStamp_ = newStamp();
+    }
+    void storageMoved() {
+        keptStamp_ = kNoStamp;
+        frameStamp_ = newStamp();
+    }
+
+private:
+    static constexpr uint32_t kNoStamp = ~uint32_t(0);
+    // Unique across streams, so that vertices one renderer kept are never taken for another's.
+    static uint32_t newStamp();
+    uint32_t frameStamp_ = 0;  // 0: the frames of a renderer that keeps nothing
+    uint32_t keptStamp_ = kNoStamp;
 };
 
 }  // namespace render

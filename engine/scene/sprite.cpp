@@ -155,7 +155,7 @@ void Sprite::rebuildQuad(const Texture2D* texture) {
     rectY1_ = corners[3].y;
 }
 
-void Sprite::refillKept(const render::QuadMapping& map) {
+void Sprite::refillKept(const render::QuadMapping& map, const AffineTransform& nodeToWorld) {
     const Color4B& look = drawLook();
     const float xs[4] = {rectX0_, rectX1_, rectX0_, rectX1_}, ys[4] = {rectY0_, rectY0_, rectY1_, rectY1_};
     for (int i = 0; i < 4; ++i) {
@@ -169,6 +169,7 @@ void Sprite::refillKept(const render::QuadMapping& map) {
         v.v = map.v0 + uv_[i].y * map.sv;
         keptCorners_.set(at, xs[i], ys[i]);
     }
+    placed_.take(keptCorners_, nodeToWorld);
     // A mapping that nothing keeps is filled in again next time.
     keptKey_ = map.id == 0 ? kStale : keyOf(map, look.bits());
 }
@@ -185,8 +186,13 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     if (quadState_ == QuadState::Empty) return;
     const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder(), drawLook().bits());
     if (!slot.v) return;
-    if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map);
-    render::placeQuad(slot.v, kept_, keptCorners_, nodeToWorld);
+    if (context.stream) {
+        place(*context.stream, slot.v, slot.map, drawLook().bits(), nodeToWorld);
+        return;
+    }
+    if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map, nodeToWorld);
+    for (int i = 0; i < 4; ++i) slot.v[i] = kept_[i];
+    render::placeCorners(slot.v, placed_, keptCorners_, nodeToWorld);
 }
 
 }  // namespace engine

@@ -83,13 +83,27 @@ private:
         if (stream && quadState_ == QuadState::Ready && frameTextureHolds()) {
             const uint32_t look = drawLook().bits();
             if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, look)) {
-                const render::QuadMapping& map = stream->runMapping();
-                if (keyOf(map, look) != keptKey_) refillKept(map);
-                render::placeQuad(v, kept_, keptCorners_, nodeToWorld);
+                place(*stream, v, stream->runMapping(), look, nodeToWorld);
                 return;
             }
         }
         Sprite::draw(context, nodeToWorld);
+    }
+    // Writes the kept quad at `v`, a stream's: only its positions when `v` holds it already from
+    // the frame before.
+    [[gnu::always_inline]] void place(const render::QuadStream& stream, render::Vertex* v,
+                                      const render::QuadMapping& map, uint32_t look, const AffineTransform& t) {
+        if (keyOf(map, look) != keptKey_) {
+            refillKept(map, t);
+        } else if (v == placedAt_ && placedStamp_ == stream.keptStamp()) {
+            render::placeCorners(v, placed_, keptCorners_, t);
+            placedStamp_ = stream.frameStamp();
+            return;
+        }
+        for (int i = 0; i < 4; ++i) v[i] = kept_[i];
+        render::placeCorners(v, placed_, keptCorners_, t);
+        placedAt_ = v;
+        placedStamp_ = stream.frameStamp();
     }
     // The frame still has the texture the quad was taken from. Its texture is read only after
     // some frame somewhere was given another, so a sprite that is only moved does not touch its
@@ -103,28 +117,34 @@ private:
     }
     // Takes the frame's quad afresh (after a change of frame, texture, flip or content size).
     void rebuildQuad(const Texture2D* texture);
-    // Fills kept_ and keptCorners_ for a target's mapping and the displayed look.
-    void refillKept(const render::QuadMapping& map);
+    // Fills kept_, keptCorners_ and placed_ for a target's mapping, the displayed look and a
+    // transform.
+    void refillKept(const render::QuadMapping& map, const AffineTransform& nodeToWorld);
     static uint64_t keyOf(const render::QuadMapping& map, uint32_t look) { return uint64_t(map.id) << 32 | look; }
 
     // What a frame that only moves the sprite reads, first, next to the node's own walk fields.
     const Texture2D* quadTexture_ = nullptr;
     // The four vertices as the target took them last, colour and texture coordinates filled in,
-    // and the corners in its order, so that a frame that only moves the sprite writes only
-    // positions. Kept until the quad, the displayed look or the target's mapping changes, which
-    // the key (mapping id, look) tells; kStale is none's (no mapping id is all ones).
+    // and the corners in its order (in node space, and through the latest linear part), so that a
+    // frame that only moves the sprite writes only positions. Kept until the quad, the displayed
+    // look or the target's mapping changes, which the key (mapping id, look) tells; kStale is
+    // none's (no mapping id is all ones).
     static constexpr uint64_t kStale = ~uint64_t(0);
     uint64_t keptKey_ = kStale;
     BlendFunc blend_;
     uint32_t seenTextureChanges_ = 0;  // SpriteFrame::textureChanges() when quadTexture_ was taken
+    // Where the kept quad went last, and in which frame of the stream (QuadStream::frameStamp).
+    render::Vertex* placedAt_ = nullptr;
+    uint32_t placedStamp_ = 0;
     // Empty: nothing to draw (no frame, no texture, or a frame without area).
     enum class QuadState : uint8_t { Ready, Stale, Empty };
     QuadState quadState_ = QuadState::Stale;
     bool flippedX_ = false;
     bool flippedY_ = false;
-    render::Vertex kept_[4];
-    render::QuadCorners keptCorners_;
+    render::LinearCorners placed_;
+    render::Vertex kept_[4];  // read only when the stream's vertices are not this sprite's from the frame before
 
+    render::QuadCorners keptCorners_;  // read only when the linear part changes
     RefPtr<SpriteFrame> frame_;
     // The quad in node space, kept until the frame, its texture, a flip or the content size
     // changes: an axis-aligned rectangle, and the texture coordinates of its corners (bl, br, tl,

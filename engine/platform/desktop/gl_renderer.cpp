@@ -110,6 +110,9 @@ render::QuadStream* GLRenderer::beginStream() {
     stats_ = render::DrawStats();
     run_ = Run();
     vertexCount_ = 0;
+    // The storage is kept, and only the visit's writers write into it (the copy-back quad is
+    // handed out as theirs are).
+    nextFrame();
     ops_.clear();
     lastTexture_ = nullptr;
     clipDepth_ = 0;
@@ -295,7 +298,10 @@ const render::QuadSlot& GLRenderer::startQuad(Texture2D* texture, const BlendFun
 
 render::Vertex* GLRenderer::grabQuad() {
     // The storage only grows, and is not cleared between frames: every vertex handed out is written.
-    if (vertexCount_ + 4 > vertices_.size()) vertices_.resize(vertices_.size() * 2);
+    if (vertexCount_ + 4 > vertices_.size()) {
+        vertices_.resize(vertices_.size() * 2);
+        storageMoved();
+    }
     render::Vertex* quad = &vertices_[vertexCount_];
     vertexCount_ += 4;
     return quad;

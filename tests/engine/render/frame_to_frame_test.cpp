@@ -27,19 +27,26 @@ using engine::render::QuadSlot;
 using engine::render::Vertex;
 
 // A renderer that takes every other frame as a stream, mapping texture coordinates into a made-up
-// atlas place with the corners round the quad, and the frames between as a command list. It
-// keeps the last frame's vertices as it got them, in its own order.
+// atlas place with the corners round the quad, and the frames between as a command list; or,
+// keeping its vertex storage, every frame as a stream. It keeps the last frame's vertices as it
+// got them, in its own order.
 class AlternatingRenderer : public engine::render::Renderer, private engine::render::QuadStream {
 public:
     const QuadMapping kPlace{0.5f, 0.25f, 0.25f, 0.5f, 1, QuadMapping::newId()};
 
+    bool keepsStorage = false;
     bool streamed = false;      // how the last frame came
     std::vector<Vertex> quads;  // four vertices per quad, bl, br, tl, tr
 
     engine::render::QuadStream* beginStream() override {
-        streaming_ = !streaming_;
-        if (!streaming_) return nullptr;
-        storage_.assign(4 * 64, Vertex{});
+        if (keepsStorage) {
+            if (storage_.empty()) storage_.assign(4 * 64, Vertex{});
+            nextFrame();
+        } else {
+            streaming_ = !streaming_;
+            if (!streaming_) return nullptr;
+            storage_.assign(4 * 64, Vertex{});
+        }
         used_ = 0;
         run_ = Run();
         return this;
@@ -110,10 +117,12 @@ void inDrawingOrder(Node* node, std::vector<Sprite*>* out) {
     for (Node* child : node->getChildren()) inDrawingOrder(child, out);
 }
 
-class FrameToFrame : public scene_test::EngineTest {
+// Param: the renderer keeps its vertex storage and streams every frame.
+class FrameToFrame : public scene_test::EngineTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        renderer.keepsStorage = GetParam();
         scene = runScene();
         director()->setRenderer(&renderer);
     }
@@ -159,7 +168,7 @@ protected:
     AlternatingRenderer renderer;
 };
 
-TEST_F(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents) {
+TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents) {
     engine::Texture2D* texture = scene_test::makeTexture(32, 16);
     // Groups that move, turn, scale and cascade; sprites under them, one with sprites of its own.
     std::vector<Node*> groups;
@@ -242,7 +251,7 @@ TEST_F(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
 
 // A frame given another texture (of another size) while shown: the sprite's next quad takes the new
 // coordinates, even in a stream frame whose run is still on the old texture when the sprite comes.
-TEST_F(FrameToFrame, AFrameGivenAnotherTextureIsDrawnWithItsCoordinates) {
+TEST_P(FrameToFrame, AFrameGivenAnotherTextureIsDrawnWithItsCoordinates) {
     engine::Texture2D* small = scene_test::makeTexture(32, 16);
     engine::SpriteFrame* frame = engine::SpriteFrame::create(small, engine::Rect(4, 2, 20, 10));
     scene->addChild(Sprite::createWithTexture(small));  // opens the run on the old texture
@@ -250,10 +259,15 @@ TEST_F(FrameToFrame, AFrameGivenAnotherTextureIsDrawnWithItsCoordinates) {
     step(2);
     expectQuadsMatchTheTree(0);
     frame->setTexture(scene_test::makeTexture(64, 64));
-    for (int frameNo = 1; frameNo <= 2; ++frameNo) {  // one stream frame and one list frame
+    for (int frameNo = 1; frameNo <= 2; ++frameNo) {  // in turn: one stream frame and one list frame
         step();
         expectQuadsMatchTheTree(frameNo);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, FrameToFrame, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "KeptStorage" : "StreamAndListInTurn";
+                         });
 
 }  // namespace
