@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -12,6 +13,12 @@ struct BlendFunc {
     // One comparison where two would do the same (this runs for every quad).
     constexpr bool operator==(const BlendFunc& o) const { return ((src ^ o.src) | (dst ^ o.dst)) == 0; }
     constexpr bool operator!=(const BlendFunc& o) const { return !(*this == o); }
+    // Both words as one, for a comparison in one instruction.
+    uint64_t bits() const {
+        uint64_t both;
+        std::memcpy(&both, this, sizeof both);
+        return both;
+    }
 
     // Our textures keep straight alpha, so this is the default of every node.
     static constexpr BlendFunc alphaNonPremultiplied() { return {0x0302, 0x0303}; }

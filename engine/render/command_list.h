@@ -214,6 +214,57 @@ public:
     }
     const QuadMapping& runMapping() const { return run_.slot.map; }
 
+    // continueRun for a writer that hands itself many quads in a row (the draw walk over a run
+    // of sprites): the run's state held apart, in what the compiler may keep in registers, and
+    // given back when the cursor ends. Nothing else may use the stream while a cursor is open.
+    class Cursor {
+    public:
+        explicit Cursor(QuadStream& stream)
+            : stream_(stream),
+              map_(stream.run_.slot.map),
+              mapKey_(uint64_t(map_.id) << 32),
+              texture_(stream.run_.texture),
+              blend_(stream.run_.blend.bits()),
+              next_(stream.run_.next),
+              end_(stream.run_.end),
+              frameStamp_(stream.frameStamp_),
+              keptStamp_(stream.keptStamp_) {}
+        ~Cursor() {
+            stream_.run_.next = next_;
+            stream_.run_.colors &= colors_;
+        }
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+
+        // The run takes a quad of this texture and blend, and has room for it.
+        bool takes(const Texture2D* texture, const BlendFunc& blend) const {
+            return texture == texture_ && blend.bits() == blend_ && next_ != end_;
+        }
+        // The next four vertices, once takes() has said yes.
+        Vertex* next(uint32_t color) {
+            Vertex* v = next_;
+            next_ += 4;
+            colors_ &= color;
+            return v;
+        }
+        const QuadMapping& mapping() const { return map_; }
+        // The mapping's id in the high word, for keys of (mapping, look).
+        uint64_t mappingKey() const { return mapKey_; }
+        uint32_t frameStamp() const { return frameStamp_; }
+        uint32_t keptStamp() const { return keptStamp_; }
+
+    private:
+        QuadStream& stream_;
+        const QuadMapping& map_;
+        const uint64_t mapKey_;
+        const Texture2D* const texture_;
+        const uint64_t blend_;
+        Vertex* next_;
+        Vertex* const end_;
+        const uint32_t frameStamp_, keptStamp_;
+        uint32_t colors_ = kOpaqueWhite;
+    };
+
     // A renderer may keep its vertex storage from one frame to the next and write nothing into it
     // itself: then a writer handed the very vertices it wrote in the frame before finds them as
     // it left them, and needs to write only what has changed. frameStamp() names the frame under

@@ -94,6 +94,8 @@ public:
     VisitWalk& operator=(const VisitWalk&) = delete;
 
     size_t size() const { return count_; }
+    // Still over the live list, which is then as it was when the walk began.
+    bool onLiveList() const { return !taken_; }
     Node* at(size_t i) const {
         if (!taken_) return parent_.children_[i];
         Node* child = snapshots()[depth_][i];
@@ -361,18 +363,15 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 }
 
 void Node::markTransformDirty() {
-    linearDirty_ = true;
-    transformDirty_ = true;
-    inverseDirty_ = true;
+    dirty_ |= kLinearDirty | kTransformDirty | kInverseDirty;
     setWorldDirtyRecursive(true);
 }
 
 void Node::setWorldDirtyRecursive(bool linear) {
     // A node's descendants are always at least as stale as the node itself, so the walk stops at
     // one that is stale enough already.
-    if (worldDirty_ && (worldLinearDirty_ || !linear)) return;
-    worldDirty_ = true;
-    if (linear) worldLinearDirty_ = true;
+    if ((dirty_ & kWorldDirty) && ((dirty_ & kWorldLinearDirty) || !linear)) return;
+    dirty_ |= linear ? kWorldDirty | kWorldLinearDirty : kWorldDirty;
     for (Node* child : children_) child->setWorldDirtyRecursive(linear);
 }
 
@@ -406,23 +405,21 @@ void Node::updateNodeToParent() const {
 
     transform_ = local;
     anchorShift_ = shifted;
-    transformDirty_ = false;
-    linearDirty_ = false;
+    dirty_ &= uint8_t(~(kTransformDirty | kLinearDirty));
 }
 
 AffineTransform Node::getParentToNodeTransform() const {
-    if (inverseDirty_) {
+    if (dirty_ & kInverseDirty) {
         inverse_ = getNodeToParentTransform().inverse();
-        inverseDirty_ = false;
+        dirty_ &= uint8_t(~kInverseDirty);
     }
     return inverse_;
 }
 
 AffineTransform Node::getNodeToWorldTransform() const {
-    if (worldDirty_) {
+    if (dirty_ & kWorldDirty) {
         world_ = parent_ ? parent_->getNodeToWorldTransform().after(nodeToParent()) : nodeToParent();
-        worldDirty_ = false;
-        worldLinearDirty_ = false;
+        dirty_ &= uint8_t(~(kWorldDirty | kWorldLinearDirty));
     }
     return world_;
 }
@@ -567,10 +564,9 @@ void Node::cleanup() {
 
 inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t parentFlags) {
     const AffineTransform& local = nodeToParent();
-    worldDirty_ = false;
-    if ((parentFlags & FLAGS_LINEAR_DIRTY) || worldLinearDirty_) {
+    if ((parentFlags & FLAGS_LINEAR_DIRTY) || (dirty_ & kWorldLinearDirty)) {
         world_ = parentToWorld.after(local);
-        worldLinearDirty_ = false;
+        dirty_ &= uint8_t(~(kWorldDirty | kWorldLinearDirty));
         return FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
     }
     // Only translations moved along the way: the linear part stands, and the translation comes out
@@ -578,13 +574,15 @@ inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t
     const AffineTransform& p = parentToWorld;
     world_.tx = p.a * local.tx + p.c * local.ty + p.tx;
     world_.ty = p.b * local.tx + p.d * local.ty + p.ty;
+    dirty_ &= uint8_t(~kWorldDirty);
     return FLAGS_TRANSFORM_DIRTY;
 }
 
 void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
     if (!visible_) return;
     uint32_t flags = parentFlags;
-    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || worldDirty_) flags |= updateWorld(parentToWorld, parentFlags);
+    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || (dirty_ & kWorldDirty))
+        flags |= updateWorld(parentToWorld, parentFlags);
     if (children_.empty()) {
         // A leaf, as visitChildrenAndSelf would draw it, without the call.
         takeDrawLook(context);
@@ -629,12 +627,55 @@ void Node::visitChild(Node* child, DrawContext& context, const AffineTransform& 
     if (child->spriteLeaf_ && child->children_.empty()) {
         // Most of a tree: a sprite leaf, visited and drawn here as its visit would, without the calls.
         if (!child->visible_) return;
-        if ((flags & FLAGS_TRANSFORM_DIRTY) || child->worldDirty_) child->updateWorld(nodeToWorld, flags);
+        if ((flags & FLAGS_TRANSFORM_DIRTY) || (child->dirty_ & kWorldDirty)) child->updateWorld(nodeToWorld, flags);
         child->takeDrawLook(context);
         static_cast<Sprite*>(child)->drawQuad(context, child->world_);
         return;
     }
     child->visit(context, nodeToWorld, flags);
+}
+
+size_t Node::drawSpriteLeaves(size_t i, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
+    // Nothing drawn here can change the tree, the look handed down or the run but through the
+    // cursor: all of it is read once, and the compiler may keep it in registers.
+    render::QuadStream::Cursor run(*context.stream);
+    Node* const* children = children_.data();
+    const size_t count = children_.size();
+    const AffineTransform parent = nodeToWorld;
+    const Color4B inherited = context.inherited;
+    const bool ownLooks = inherited.bits() == 0xFFFFFFFFu;
+    const bool parentMoved = flags & FLAGS_TRANSFORM_DIRTY, parentTurned = flags & FLAGS_LINEAR_DIRTY;
+    const uint32_t textureChanges = SpriteFrame::textureChanges();
+    for (; i < count; ++i) {
+        Node* child = children[i];
+        if (!child->spriteLeaf_ || !child->children_.empty()) break;
+        if (!child->visible_) continue;
+        auto* sprite = static_cast<Sprite*>(child);
+        if (!sprite->continues(run, textureChanges)) break;
+        const uint8_t dirty = child->dirty_;
+        if (parentMoved || (dirty & kWorldDirty)) {
+            if (parentTurned || (dirty & (kLinearDirty | kWorldLinearDirty)) || child->ignoreAnchorPointForPosition_) {
+                child->updateWorld(parent, flags);
+            } else {
+                // Moved only, here or above: updateWorld's arithmetic, without its tests.
+                AffineTransform& local = child->transform_;
+                local.tx = child->position_.x - child->anchorShift_.x;
+                local.ty = child->position_.y - child->anchorShift_.y;
+                child->world_.tx = parent.a * local.tx + parent.c * local.ty + parent.tx;
+                child->world_.ty = parent.b * local.tx + parent.d * local.ty + parent.ty;
+                child->dirty_ = dirty & uint8_t(~(kTransformDirty | kWorldDirty));
+            }
+        }
+        if (ownLooks) {
+            child->drawLook_ = child->look_;
+        } else {
+            child->takeCascadedLook(inherited);
+        }
+        const uint32_t look = child->drawLook_.bits();
+        sprite->place(run.keptStamp(), run.frameStamp(), run.next(look), run.mapping(), run.mappingKey() | look,
+                      child->world_);
+    }
+    return i;
 }
 
 void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
@@ -652,7 +693,15 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
     }
     draw(context, parent);
     for (; i < walk.size(); ++i) {
-        if (Node* child = walk.at(i)) visitChild(child, context, parent, flags);
+        Node* child = walk.at(i);
+        if (!child) continue;
+        if (child->spriteLeaf_ && context.stream && walk.onLiveList()) {
+            // Most of a tree: sprites drawn in a row; the first that cannot be comes back here.
+            i = drawSpriteLeaves(i, context, parent, flags);
+            if (i == walk.size()) break;
+            child = walk.at(i);
+        }
+        visitChild(child, context, parent, flags);
     }
 }
 

@@ -232,10 +232,9 @@ protected:
     void markTransformDirty();
     // The same, for a change that moves the node without turning, scaling or skewing it.
     void markPositionDirty() {
-        transformDirty_ = true;
-        inverseDirty_ = true;
-        if (worldDirty_) return;
-        worldDirty_ = true;
+        const uint8_t was = dirty_;
+        dirty_ = was | kTransformDirty | kInverseDirty | kWorldDirty;
+        if (was & kWorldDirty) return;
         for (Node* child : children_) child->setWorldDirtyRecursive(false);
     }
     // Displayed opacity/colour during a visit, from the context.
@@ -255,8 +254,8 @@ private:
     void setWorldDirtyRecursive(bool linear);
     // The node-to-parent transform, brought up to date.
     const AffineTransform& nodeToParent() const {
-        if (transformDirty_) {
-            if (linearDirty_) {
+        if (dirty_ & kTransformDirty) {
+            if (dirty_ & kLinearDirty) {
                 updateNodeToParent();
             } else {
                 // Moved only: the linear part and the anchor's shift stand.
@@ -264,7 +263,7 @@ private:
                 if (ignoreAnchorPointForPosition_) origin += getAnchorPointInPoints();
                 transform_.tx = origin.x - anchorShift_.x;
                 transform_.ty = origin.y - anchorShift_.y;
-                transformDirty_ = false;
+                dirty_ &= uint8_t(~kTransformDirty);
             }
         }
         return transform_;
@@ -284,6 +283,9 @@ private:
     class VisitWalk;
     // A child's visit, from the walk over this node's children.
     inline void visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
+    // Draws children_[i] on, while they are sprites without children whose kept quads continue
+    // the stream's run, and returns the index of the first child it leaves to visitChild.
+    size_t drawSpriteLeaves(size_t i, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
     // Called before any change to children_: hands the walks under way their snapshot.
     void beforeChildrenChange();
 
@@ -319,11 +321,13 @@ private:
     Color4B look_;      // colour (r, g, b) and opacity (a), side by side as a vertex takes them
     Color4B drawLook_;  // displayed colour and opacity during a visit
     int localZOrder_ = 0;
-    mutable bool transformDirty_ = true;
-    mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
-    mutable bool inverseDirty_ = true;
-    mutable bool worldDirty_ = true;
-    mutable bool worldLinearDirty_ = true;  // world_'s linear part is stale, not only its translation
+    // What is stale, in one byte so that the walk and setPosition test and mark it at once.
+    static constexpr uint8_t kTransformDirty = 1;     // transform_ (its translation at least)
+    static constexpr uint8_t kLinearDirty = 2;        // its linear part: scale, rotation, skew or anchor changed
+    static constexpr uint8_t kInverseDirty = 4;       // inverse_
+    static constexpr uint8_t kWorldDirty = 8;         // world_ (its translation at least)
+    static constexpr uint8_t kWorldLinearDirty = 16;  // world_'s linear part
+    mutable uint8_t dirty_ = kTransformDirty | kLinearDirty | kInverseDirty | kWorldDirty | kWorldLinearDirty;
     bool visible_ = true;
     bool spriteLeaf_ = false;
     bool ignoreAnchorPointForPosition_ = false;

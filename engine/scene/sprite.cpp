@@ -187,7 +187,8 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder(), drawLook().bits());
     if (!slot.v) return;
     if (context.stream) {
-        place(*context.stream, slot.v, slot.map, drawLook().bits(), nodeToWorld);
+        place(context.stream->keptStamp(), context.stream->frameStamp(), slot.v, slot.map,
+              keyOf(slot.map, drawLook().bits()), nodeToWorld);
         return;
     }
     if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map, nodeToWorld);

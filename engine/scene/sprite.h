@@ -80,36 +80,41 @@ private:
     // then only positions are written. For the draw walk's own use.
     void drawQuad(DrawContext& context, const AffineTransform& nodeToWorld) {
         render::QuadStream* stream = context.stream;
-        if (stream && quadState_ == QuadState::Ready && frameTextureHolds()) {
+        if (stream && quadState_ == QuadState::Ready && frameTextureHolds(SpriteFrame::textureChanges())) {
             const uint32_t look = drawLook().bits();
             if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, look)) {
-                place(*stream, v, stream->runMapping(), look, nodeToWorld);
+                const render::QuadMapping& map = stream->runMapping();
+                place(stream->keptStamp(), stream->frameStamp(), v, map, keyOf(map, look), nodeToWorld);
                 return;
             }
         }
         Sprite::draw(context, nodeToWorld);
     }
-    // Writes the kept quad at `v`, a stream's: only its positions when `v` holds it already from
-    // the frame before.
-    [[gnu::always_inline]] void place(const render::QuadStream& stream, render::Vertex* v,
-                                      const render::QuadMapping& map, uint32_t look, const AffineTransform& t) {
-        if (keyOf(map, look) != keptKey_) {
+    // The kept quad can go straight into the run under `run`; `textureChanges` is
+    // SpriteFrame::textureChanges(), read once for the whole run.
+    bool continues(const render::QuadStream::Cursor& run, uint32_t textureChanges) {
+        return quadState_ == QuadState::Ready && run.takes(quadTexture_, blend_) && frameTextureHolds(textureChanges);
+    }
+    // Writes the kept quad at `v`, a stream's (whose stamps are given): only its positions when
+    // `v` holds it already from the frame before.
+    [[gnu::always_inline]] void place(uint32_t keptStamp, uint32_t frameStamp, render::Vertex* v,
+                                      const render::QuadMapping& map, uint64_t key, const AffineTransform& t) {
+        if (key != keptKey_) {
             refillKept(map, t);
-        } else if (v == placedAt_ && placedStamp_ == stream.keptStamp()) {
+        } else if (v == placedAt_ && placedStamp_ == keptStamp) {
             render::placeCorners(v, placed_, keptCorners_, t);
-            placedStamp_ = stream.frameStamp();
+            placedStamp_ = frameStamp;
             return;
         }
         for (int i = 0; i < 4; ++i) v[i] = kept_[i];
         render::placeCorners(v, placed_, keptCorners_, t);
         placedAt_ = v;
-        placedStamp_ = stream.frameStamp();
+        placedStamp_ = frameStamp;
     }
     // The frame still has the texture the quad was taken from. Its texture is read only after
     // some frame somewhere was given another, so a sprite that is only moved does not touch its
     // frame at all.
-    bool frameTextureHolds() {
-        const uint32_t changes = SpriteFrame::textureChanges();
+    bool frameTextureHolds(uint32_t changes) {
         if (changes == seenTextureChanges_) return true;
         if (frame_->getTexture() != quadTexture_) return false;
         seenTextureChanges_ = changes;
