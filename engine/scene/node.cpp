@@ -374,8 +374,9 @@ void Node::markTransformDirty() {
 void Node::setWorldDirtyRecursive(bool linear) {
     // A node's descendants are always at least as stale as the node itself, so the walk stops at
     // one that is stale enough already.
-    if ((dirty_ & kWorldDirty) && ((dirty_ & kWorldLinearDirty) || !linear)) return;
-    dirty_ |= linear ? kWorldDirty | kWorldLinearDirty : kWorldDirty;
+    const DirtyBits stale = linear ? kWorldDirty | kWorldLinearDirty : kWorldDirty;
+    if ((dirty_ & stale) == stale) return;
+    dirty_ |= stale;
     for (Node* child : children_) child->setWorldDirtyRecursive(linear);
 }
 
@@ -672,7 +673,8 @@ inline void Node::moveWorld(const MoveUnder& under) {
 }
 
 template <bool kParentMoved>
-size_t Node::drawSpriteLeaves(size_t first, DrawContext& context, const AffineTransform& nodeToWorld) {
+[[gnu::noinline]] size_t Node::drawSpriteLeaves(size_t first, DrawContext& context,
+                                                const AffineTransform& nodeToWorld) {
     // Nothing drawn here can change the tree or the run but through the cursor, and nothing here
     // calls out: all of it is read once, and the compiler may keep it in registers. A sprite that
     // needs more than moving its kept quad (a new look, mapping, linear part or texture) is left to
@@ -719,11 +721,17 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
         visitChild(child, context, parent, flags);
     }
     draw(context, parent);
-    const bool leafRuns = context.stream && context.inherited.bits() == 0xFFFFFFFFu && !(flags & FLAGS_LINEAR_DIRTY);
+    if (!context.stream || context.inherited.bits() != 0xFFFFFFFFu || (flags & FLAGS_LINEAR_DIRTY)) {
+        // No runs of sprites to draw here (see drawSpriteLeaves).
+        for (; i < walk.size(); ++i) {
+            if (Node* child = walk.at(i)) visitChild(child, context, parent, flags);
+        }
+        return;
+    }
     for (; i < walk.size(); ++i) {
         Node* child = walk.at(i);
         if (!child) continue;
-        if (leafRuns && child->spriteLeaf_ && walk.onLiveList()) {
+        if (child->spriteLeaf_ && walk.onLiveList()) {
             // Most of a tree: sprites drawn in a row; the first that cannot be comes back here.
             i = (flags & FLAGS_TRANSFORM_DIRTY) ? drawSpriteLeaves<true>(i, context, parent)
                                                 : drawSpriteLeaves<false>(i, context, parent);

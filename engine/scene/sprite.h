@@ -125,6 +125,9 @@ private:
         placedAt_ = v;
         placedStamp_ = frameStamp;
     }
+    // place() for draw(), out of its way when it draws into a list.
+    [[gnu::noinline]] void placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
+                                         const AffineTransform& nodeToWorld);
     // The frame still has the texture the quad was taken from. Its texture is read only after
     // some frame somewhere was given another, so a sprite that is only moved does not touch its
     // frame at all.
