@@ -212,6 +212,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     auto at = std::upper_bound(children_.begin(), children_.end(), localZOrder,
                                [](int z, const Node* other) { return z < other->localZOrder_; });
     children_.insert(at, child);
+    spriteLeaf_ = false;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -234,6 +235,7 @@ void Node::detachChild(Node* child, bool cleanup) {
         if (it != children_.end()) {
             beforeChildrenChange();
             children_.erase(it);
+            spriteLeaf_ = sprite_ && children_.empty();
             child->parent_ = nullptr;
             child->setWorldDirtyRecursive(true);
             child->release();
@@ -629,7 +631,7 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
 }
 
 void Node::visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
-    if (child->spriteLeaf_ && child->children_.empty()) {
+    if (child->spriteLeaf_) {
         // Most of a tree: a sprite leaf, visited and drawn here as its visit would, without the calls.
         if (!child->visible_) return;
         if ((flags & FLAGS_TRANSFORM_DIRTY) || (child->dirty_ & kWorldDirty)) child->updateWorld(nodeToWorld, flags);
@@ -688,7 +690,7 @@ template <bool kParentMoved>
     Node* const* at = children + first;
     for (; at != end; ++at) {
         Node* child = *at;
-        if (!child->spriteLeaf_ || !child->children_.empty()) break;
+        if (!child->spriteLeaf_) break;
         if (!child->visible_) continue;
         auto* sprite = static_cast<Sprite*>(child);
         if (!sprite->continues(run, textureChanges)) break;

@@ -245,7 +245,10 @@ protected:
     bool isTransitionFinished() const { return transitionFinished_; }
     // For Sprite alone: the draw walk draws this node itself, without the calls, while it has no
     // children.
-    void markSpriteLeaf() { spriteLeaf_ = true; }
+    void markSpriteLeaf() {
+        sprite_ = true;
+        spriteLeaf_ = children_.empty();
+    }
 
 private:
     void insertChild(Node* child, int localZOrder);
@@ -296,6 +299,7 @@ private:
     void beforeChildrenChange();
 
     Node* parent_ = nullptr;
+    bool sprite_ = false;             // markSpriteLeaf
     VisitWalk* visitWalk_ = nullptr;  // the innermost draw walk over children_, if any
     uint64_t orderOfArrival_ = 0;
 
@@ -336,7 +340,7 @@ private:
     static constexpr DirtyBits kWorldLinearDirty = 16;  // world_'s linear part
     mutable DirtyBits dirty_ = kTransformDirty | kLinearDirty | kInverseDirty | kWorldDirty | kWorldLinearDirty;
     bool visible_ = true;
-    bool spriteLeaf_ = false;
+    bool spriteLeaf_ = false;  // a Sprite (sprite_) without children: kept with the children list
     bool ignoreAnchorPointForPosition_ = false;
 
 protected:

@@ -77,7 +77,7 @@ void Sprite::setTexture(Texture2D* texture) {
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == frame_) return;
     frame_.reset(frame);
-    quadState_ = QuadState::Stale;
+    setQuadState(QuadState::Stale);
     setContentSize(frame ? frame->getOriginalSize() : Size());
 }
 
@@ -103,7 +103,7 @@ void Sprite::setTextureRect(const Rect& rectInPixels) {
 }
 
 void Sprite::setContentSize(const Size& size) {
-    if (size != getContentSize()) quadState_ = QuadState::Stale;
+    if (size != getContentSize()) setQuadState(QuadState::Stale);
     Node::setContentSize(size);
 }
 
@@ -137,16 +137,21 @@ void Sprite::localQuad(const SpriteFrame& frame, const Size& contentSize, bool f
     corners[3] = {origin.x + size.width, origin.y + size.height};
 }
 
+void Sprite::setQuadState(QuadState state) {
+    quadState_ = state;
+    runTexture_ = state == QuadState::Ready ? quadTexture_ : nullptr;
+}
+
 void Sprite::rebuildQuad(const Texture2D* texture) {
     quadTexture_ = texture;
     seenTextureChanges_ = SpriteFrame::textureChanges();
     keptKey_ = kStale;
     const Size& size = frame_->getRect().size;
     if (!texture || size.width <= 0 || size.height <= 0) {
-        quadState_ = QuadState::Empty;
+        setQuadState(QuadState::Empty);
         return;
     }
-    quadState_ = QuadState::Ready;
+    setQuadState(QuadState::Ready);
     Vec2 corners[4];
     localQuad(*frame_, getContentSize(), flippedX_, flippedY_, corners, uv_);
     rectX0_ = corners[0].x;

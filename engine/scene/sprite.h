@@ -47,11 +47,11 @@ public:
     void setTextureRect(const Rect& rectInPixels);
 
     void setFlippedX(bool flipped) {
-        if (flipped != flippedX_) quadState_ = QuadState::Stale;
+        if (flipped != flippedX_) setQuadState(QuadState::Stale);
         flippedX_ = flipped;
     }
     void setFlippedY(bool flipped) {
-        if (flipped != flippedY_) quadState_ = QuadState::Stale;
+        if (flipped != flippedY_) setQuadState(QuadState::Stale);
         flippedY_ = flipped;
     }
     bool isFlippedX() const { return flippedX_; }
@@ -94,8 +94,7 @@ private:
     // go straight into the run under `run`, no frame having changed texture since it was taken
     // (`textureChanges` is SpriteFrame::textureChanges(), read once for the whole run)...
     bool continues(const render::QuadStream::Cursor& run, uint32_t textureChanges) const {
-        return quadState_ == QuadState::Ready && run.takes(quadTexture_, blend_) &&
-               textureChanges == seenTextureChanges_;
+        return run.takes(runTexture_, blend_) && textureChanges == seenTextureChanges_;
     }
     // ... it holds for this key (the run's mapping, the displayed look) and t's linear part ...
     bool keptFor(uint64_t key, const AffineTransform& t) const { return key == keptKey_ && placed_.holdsFor(t); }
@@ -137,6 +136,8 @@ private:
         seenTextureChanges_ = changes;
         return true;
     }
+    enum class QuadState : uint8_t;
+    void setQuadState(QuadState state);
     // Takes the frame's quad afresh (after a change of frame, texture, flip or content size).
     void rebuildQuad(const Texture2D* texture);
     // Fills kept_, keptCorners_ and placed_ for a target's mapping, the displayed look and a
@@ -161,6 +162,9 @@ private:
     // Empty: nothing to draw (no frame, no texture, or a frame without area).
     enum class QuadState : uint8_t { Ready, Stale, Empty };
     QuadState quadState_ = QuadState::Stale;
+    // quadTexture_ while the quad is Ready, else null (which no run takes): what the walk's runs
+    // compare, one test for both.
+    const Texture2D* runTexture_ = nullptr;
     bool flippedX_ = false;
     bool flippedY_ = false;
     render::LinearCorners placed_;

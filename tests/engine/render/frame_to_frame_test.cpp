@@ -193,6 +193,10 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
         holder->addChild(child);
         sprites.push_back(child);
     }
+    // A sprite that comes and goes as a child of one sprite or another, which then has a child
+    // for a while and none again.
+    Sprite* guest = Sprite::createWithTexture(texture);
+    guest->retain();
     groups[1]->setCascadeOpacityEnabled(true);
     groups[1]->setCascadeColorEnabled(true);
 
@@ -205,7 +209,7 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
         for (int change = 0; change < 3; ++change) {
             Sprite* sprite = sprites[pick(sprites.size())];
             Node* group = groups[pick(groups.size())];
-            switch (pick(10)) {
+            switch (pick(11)) {
                 case 0:
                     group->setPosition(value(-50, 300), value(-50, 300));
                     break;
@@ -242,11 +246,19 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
                         sprite->release();
                     }
                     break;
+                case 10:
+                    if (guest->getParent()) {
+                        guest->removeFromParent();
+                    } else if (sprite != holder) {
+                        sprite->addChild(guest);
+                    }
+                    break;
             }
         }
         step();
         expectQuadsMatchTheTree(frame);
     }
+    guest->release();
 }
 
 // A frame given another texture (of another size) while shown: the sprite's next quad takes the new
