@@ -96,11 +96,25 @@ private:
     size_t used_ = 0;
 };
 
-// The node-to-world transform multiplied out from the node-to-parent ones, without the cache.
+// The node-to-parent transform of a node, worked out by a new node given the same properties, so
+// that nothing the node itself keeps between frames goes into it.
+AffineTransform freshLocal(const Node* node) {
+    Node* twin = Node::create();
+    twin->setContentSize(node->getContentSize());
+    twin->setAnchorPoint(node->getAnchorPoint());
+    twin->setScale(node->getScaleX(), node->getScaleY());
+    twin->setRotation(node->getRotation());
+    twin->setSkewX(node->getSkewX());
+    twin->setSkewY(node->getSkewY());
+    twin->setIgnoreAnchorPointForPosition(node->isIgnoreAnchorPointForPosition());
+    twin->setPosition(node->getPosition());
+    return twin->getNodeToParentTransform();
+}
+
+// The node-to-world transform multiplied out from fresh node-to-parent ones, without the cache.
 AffineTransform freshWorld(const Node* node) {
-    AffineTransform world = node->getNodeToParentTransform();
-    for (const Node* up = node->getParent(); up; up = up->getParent())
-        world = up->getNodeToParentTransform().after(world);
+    AffineTransform world = freshLocal(node);
+    for (const Node* up = node->getParent(); up; up = up->getParent()) world = freshLocal(up).after(world);
     return world;
 }
 
@@ -205,7 +219,7 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
         for (int change = 0; change < 3; ++change) {
             Sprite* sprite = sprites[pick(sprites.size())];
             Node* group = groups[pick(groups.size())];
-            switch (pick(10)) {
+            switch (pick(11)) {
                 case 0:
                     group->setPosition(value(-50, 300), value(-50, 300));
                     break;
@@ -241,6 +255,10 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
                         group->addChild(sprite);
                         sprite->release();
                     }
+                    break;
+                case 10:
+                    // Placed by its corner: moves after this must still add the anchor.
+                    sprite->setIgnoreAnchorPointForPosition(!sprite->isIgnoreAnchorPointForPosition());
                     break;
             }
         }
