@@ -162,10 +162,9 @@ struct LinearCorners {
     void take(const QuadCorners& corners, const AffineTransform& t);
 };
 
-// Writes the positions of four vertices whose colour and texture coordinates are there already.
-[[gnu::always_inline]] inline void placeCorners(Vertex* out, LinearCorners& placed, const QuadCorners& corners,
-                                                const AffineTransform& t) {
-    if (!placed.holdsFor(t)) placed.take(corners, t);
+// Writes the positions of four vertices whose colour and texture coordinates are there already,
+// from corners that hold for t's linear part.
+[[gnu::always_inline]] inline void placeTranslated(Vertex* out, const LinearCorners& placed, const AffineTransform& t) {
 #if defined(__SSE2__)
     const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.tx)));
     const __m128 shift = _mm_movelh_ps(low, low);
@@ -180,6 +179,13 @@ struct LinearCorners {
         out[i].y = placed.xy[i / 2][(i % 2) * 2 + 1] + t.ty;
     }
 #endif
+}
+
+// The same, with the corners worked out afresh first when t's linear part is not theirs.
+[[gnu::always_inline]] inline void placeCorners(Vertex* out, LinearCorners& placed, const QuadCorners& corners,
+                                                const AffineTransform& t) {
+    if (!placed.holdsFor(t)) placed.take(corners, t);
+    placeTranslated(out, placed, t);
 }
 
 // A renderer that takes the frame as the visit makes it, when nothing needs sorting: quads go

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/actions/action.h"
 #include "engine/actions/action_manager.h"
 #include "engine/base/log.h"
@@ -370,8 +374,9 @@ void Node::markTransformDirty() {
 void Node::setWorldDirtyRecursive(bool linear) {
     // A node's descendants are always at least as stale as the node itself, so the walk stops at
     // one that is stale enough already.
-    if ((dirty_ & kWorldDirty) && ((dirty_ & kWorldLinearDirty) || !linear)) return;
-    dirty_ |= linear ? kWorldDirty | kWorldLinearDirty : kWorldDirty;
+    const DirtyBits stale = linear ? kWorldDirty | kWorldLinearDirty : kWorldDirty;
+    if ((dirty_ & stale) == stale) return;
+    dirty_ |= stale;
     for (Node* child : children_) child->setWorldDirtyRecursive(linear);
 }
 
@@ -405,13 +410,13 @@ void Node::updateNodeToParent() const {
 
     transform_ = local;
     anchorShift_ = shifted;
-    dirty_ &= uint8_t(~(kTransformDirty | kLinearDirty));
+    dirty_ &= DirtyBits(~(kTransformDirty | kLinearDirty));
 }
 
 AffineTransform Node::getParentToNodeTransform() const {
     if (dirty_ & kInverseDirty) {
         inverse_ = getNodeToParentTransform().inverse();
-        dirty_ &= uint8_t(~kInverseDirty);
+        dirty_ &= DirtyBits(~kInverseDirty);
     }
     return inverse_;
 }
@@ -419,7 +424,7 @@ AffineTransform Node::getParentToNodeTransform() const {
 AffineTransform Node::getNodeToWorldTransform() const {
     if (dirty_ & kWorldDirty) {
         world_ = parent_ ? parent_->getNodeToWorldTransform().after(nodeToParent()) : nodeToParent();
-        dirty_ &= uint8_t(~(kWorldDirty | kWorldLinearDirty));
+        dirty_ &= DirtyBits(~(kWorldDirty | kWorldLinearDirty));
     }
     return world_;
 }
@@ -566,7 +571,7 @@ inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t
     const AffineTransform& local = nodeToParent();
     if ((parentFlags & FLAGS_LINEAR_DIRTY) || (dirty_ & kWorldLinearDirty)) {
         world_ = parentToWorld.after(local);
-        dirty_ &= uint8_t(~(kWorldDirty | kWorldLinearDirty));
+        dirty_ &= DirtyBits(~(kWorldDirty | kWorldLinearDirty));
         return FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
     }
     // Only translations moved along the way: the linear part stands, and the translation comes out
@@ -574,7 +579,7 @@ inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t
     const AffineTransform& p = parentToWorld;
     world_.tx = p.a * local.tx + p.c * local.ty + p.tx;
     world_.ty = p.b * local.tx + p.d * local.ty + p.ty;
-    dirty_ &= uint8_t(~kWorldDirty);
+    dirty_ &= DirtyBits(~kWorldDirty);
     return FLAGS_TRANSFORM_DIRTY;
 }
 
@@ -635,47 +640,71 @@ void Node::visitChild(Node* child, DrawContext& context, const AffineTransform& 
     child->visit(context, nodeToWorld, flags);
 }
 
-size_t Node::drawSpriteLeaves(size_t i, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
-    // Nothing drawn here can change the tree, the look handed down or the run but through the
-    // cursor: all of it is read once, and the compiler may keep it in registers.
+// A parent's world transform as a moved-only child's world translation takes it: t = (a, b) * tx +
+// (c, d) * ty + (tx, ty) of the parent, as updateWorld works it out.
+struct Node::MoveUnder {
+#if defined(__SSE2__)
+    explicit MoveUnder(const AffineTransform& p)
+        : ab(_mm_setr_ps(p.a, p.b, 0, 0)), cd(_mm_setr_ps(p.c, p.d, 0, 0)), shift(_mm_setr_ps(p.tx, p.ty, 0, 0)) {}
+    __m128 ab, cd, shift;
+#else
+    explicit MoveUnder(const AffineTransform& p) : t(p) {}
+    AffineTransform t;
+#endif
+};
+
+inline void Node::moveWorld(const MoveUnder& under) {
+#if defined(__SSE2__)
+    auto pair = [](const void* two) { return _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(two))); };
+    // The node-to-parent translation, as nodeToParent() takes it for a move: position - anchor shift.
+    const __m128 local = _mm_sub_ps(pair(&position_), pair(&anchorShift_));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&transform_.tx), local);
+    const __m128 x = _mm_shuffle_ps(local, local, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 y = _mm_shuffle_ps(local, local, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 at = _mm_add_ps(_mm_add_ps(_mm_mul_ps(under.ab, x), _mm_mul_ps(under.cd, y)), under.shift);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&world_.tx), at);
+#else
+    const AffineTransform& p = under.t;
+    transform_.tx = position_.x - anchorShift_.x;
+    transform_.ty = position_.y - anchorShift_.y;
+    world_.tx = p.a * transform_.tx + p.c * transform_.ty + p.tx;
+    world_.ty = p.b * transform_.tx + p.d * transform_.ty + p.ty;
+#endif
+}
+
+template <bool kParentMoved>
+[[gnu::noinline]] size_t Node::drawSpriteLeaves(size_t first, DrawContext& context,
+                                                const AffineTransform& nodeToWorld) {
+    // Nothing drawn here can change the tree or the run but through the cursor, and nothing here
+    // calls out: all of it is read once, and the compiler may keep it in registers. A sprite that
+    // needs more than moving its kept quad (a new look, mapping, linear part or texture) is left to
+    // visitChild. The caller sees to a stream, a parent that hands no look down, and one whose
+    // linear part stands.
     render::QuadStream::Cursor run(*context.stream);
-    Node* const* children = children_.data();
-    const size_t count = children_.size();
-    const AffineTransform parent = nodeToWorld;
-    const Color4B inherited = context.inherited;
-    const bool ownLooks = inherited.bits() == 0xFFFFFFFFu;
-    const bool parentMoved = flags & FLAGS_TRANSFORM_DIRTY, parentTurned = flags & FLAGS_LINEAR_DIRTY;
+    Node* const* const children = children_.data();
+    Node* const* const end = children + children_.size();
+    const MoveUnder parentLinear(nodeToWorld);
     const uint32_t textureChanges = SpriteFrame::textureChanges();
-    for (; i < count; ++i) {
-        Node* child = children[i];
+    Node* const* at = children + first;
+    for (; at != end; ++at) {
+        Node* child = *at;
         if (!child->spriteLeaf_ || !child->children_.empty()) break;
         if (!child->visible_) continue;
         auto* sprite = static_cast<Sprite*>(child);
         if (!sprite->continues(run, textureChanges)) break;
-        const uint8_t dirty = child->dirty_;
-        if (parentMoved || (dirty & kWorldDirty)) {
-            if (parentTurned || (dirty & (kLinearDirty | kWorldLinearDirty)) || child->ignoreAnchorPointForPosition_) {
-                child->updateWorld(parent, flags);
-            } else {
-                // Moved only, here or above: updateWorld's arithmetic, without its tests.
-                AffineTransform& local = child->transform_;
-                local.tx = child->position_.x - child->anchorShift_.x;
-                local.ty = child->position_.y - child->anchorShift_.y;
-                child->world_.tx = parent.a * local.tx + parent.c * local.ty + parent.tx;
-                child->world_.ty = parent.b * local.tx + parent.d * local.ty + parent.ty;
-                child->dirty_ = dirty & uint8_t(~(kTransformDirty | kWorldDirty));
-            }
+        const DirtyBits dirty = child->dirty_;
+        if (kParentMoved || (dirty & kWorldDirty)) {
+            if ((dirty & (kLinearDirty | kWorldLinearDirty)) || child->ignoreAnchorPointForPosition_) break;
+            // Moved only, here or above: updateWorld's arithmetic, without its tests.
+            child->moveWorld(parentLinear);
+            child->dirty_ = dirty & DirtyBits(~(kTransformDirty | kWorldDirty));
         }
-        if (ownLooks) {
-            child->drawLook_ = child->look_;
-        } else {
-            child->takeCascadedLook(inherited);
-        }
-        const uint32_t look = child->drawLook_.bits();
-        sprite->place(run.keptStamp(), run.frameStamp(), run.next(look), run.mapping(), run.mappingKey() | look,
-                      child->world_);
+        const uint32_t look = child->look_.bits();
+        if (!sprite->keptFor(run.mappingKey() | look, child->world_)) break;
+        child->drawLook_ = child->look_;
+        sprite->placeKept(run.keptStamp(), run.frameStamp(), run.next(look), child->world_);
     }
-    return i;
+    return size_t(at - children);
 }
 
 void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
@@ -692,12 +721,20 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
         visitChild(child, context, parent, flags);
     }
     draw(context, parent);
+    if (!context.stream || context.inherited.bits() != 0xFFFFFFFFu || (flags & FLAGS_LINEAR_DIRTY)) {
+        // No runs of sprites to draw here (see drawSpriteLeaves).
+        for (; i < walk.size(); ++i) {
+            if (Node* child = walk.at(i)) visitChild(child, context, parent, flags);
+        }
+        return;
+    }
     for (; i < walk.size(); ++i) {
         Node* child = walk.at(i);
         if (!child) continue;
-        if (child->spriteLeaf_ && context.stream && walk.onLiveList()) {
+        if (child->spriteLeaf_ && walk.onLiveList()) {
             // Most of a tree: sprites drawn in a row; the first that cannot be comes back here.
-            i = drawSpriteLeaves(i, context, parent, flags);
+            i = (flags & FLAGS_TRANSFORM_DIRTY) ? drawSpriteLeaves<true>(i, context, parent)
+                                                : drawSpriteLeaves<false>(i, context, parent);
             if (i == walk.size()) break;
             child = walk.at(i);
         }

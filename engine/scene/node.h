@@ -232,7 +232,7 @@ protected:
     void markTransformDirty();
     // The same, for a change that moves the node without turning, scaling or skewing it.
     void markPositionDirty() {
-        const uint8_t was = dirty_;
+        const DirtyBits was = dirty_;
         dirty_ = was | kTransformDirty | kInverseDirty | kWorldDirty;
         if (was & kWorldDirty) return;
         for (Node* child : children_) child->setWorldDirtyRecursive(false);
@@ -263,7 +263,7 @@ private:
                 if (ignoreAnchorPointForPosition_) origin += getAnchorPointInPoints();
                 transform_.tx = origin.x - anchorShift_.x;
                 transform_.ty = origin.y - anchorShift_.y;
-                dirty_ &= uint8_t(~kTransformDirty);
+                dirty_ &= DirtyBits(~kTransformDirty);
             }
         }
         return transform_;
@@ -285,7 +285,13 @@ private:
     inline void visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
     // Draws children_[i] on, while they are sprites without children whose kept quads continue
     // the stream's run, and returns the index of the first child it leaves to visitChild.
-    size_t drawSpriteLeaves(size_t i, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
+    // A moved-only child's world translation under a parent (drawSpriteLeaves), and its
+    // arithmetic.
+    struct MoveUnder;
+    inline void moveWorld(const MoveUnder& under);
+    // kParentMoved: this node's world transform has moved since the last frame.
+    template <bool kParentMoved>
+    size_t drawSpriteLeaves(size_t first, DrawContext& context, const AffineTransform& nodeToWorld);
     // Called before any change to children_: hands the walks under way their snapshot.
     void beforeChildrenChange();
 
@@ -322,12 +328,13 @@ private:
     Color4B drawLook_;  // displayed colour and opacity during a visit
     int localZOrder_ = 0;
     // What is stale, in one byte so that the walk and setPosition test and mark it at once.
-    static constexpr uint8_t kTransformDirty = 1;     // transform_ (its translation at least)
-    static constexpr uint8_t kLinearDirty = 2;        // its linear part: scale, rotation, skew or anchor changed
-    static constexpr uint8_t kInverseDirty = 4;       // inverse_
-    static constexpr uint8_t kWorldDirty = 8;         // world_ (its translation at least)
-    static constexpr uint8_t kWorldLinearDirty = 16;  // world_'s linear part
-    mutable uint8_t dirty_ = kTransformDirty | kLinearDirty | kInverseDirty | kWorldDirty | kWorldLinearDirty;
+    using DirtyBits = uint8_t;
+    static constexpr DirtyBits kTransformDirty = 1;     // transform_ (its translation at least)
+    static constexpr DirtyBits kLinearDirty = 2;        // its linear part: scale, rotation, skew or anchor changed
+    static constexpr DirtyBits kInverseDirty = 4;       // inverse_
+    static constexpr DirtyBits kWorldDirty = 8;         // world_ (its translation at least)
+    static constexpr DirtyBits kWorldLinearDirty = 16;  // world_'s linear part
+    mutable DirtyBits dirty_ = kTransformDirty | kLinearDirty | kInverseDirty | kWorldDirty | kWorldLinearDirty;
     bool visible_ = true;
     bool spriteLeaf_ = false;
     bool ignoreAnchorPointForPosition_ = false;

@@ -187,13 +187,17 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder(), drawLook().bits());
     if (!slot.v) return;
     if (context.stream) {
-        place(context.stream->keptStamp(), context.stream->frameStamp(), slot.v, slot.map,
-              keyOf(slot.map, drawLook().bits()), nodeToWorld);
+        placeInStream(*context.stream, slot, nodeToWorld);
         return;
     }
     if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map, nodeToWorld);
     for (int i = 0; i < 4; ++i) slot.v[i] = kept_[i];
     render::placeCorners(slot.v, placed_, keptCorners_, nodeToWorld);
+}
+
+void Sprite::placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
+                           const AffineTransform& nodeToWorld) {
+    place(stream.keptStamp(), stream.frameStamp(), slot.v, slot.map, keyOf(slot.map, drawLook().bits()), nodeToWorld);
 }
 
 }  // namespace engine

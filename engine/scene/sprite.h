@@ -90,10 +90,24 @@ private:
         }
         Sprite::draw(context, nodeToWorld);
     }
-    // The kept quad can go straight into the run under `run`; `textureChanges` is
-    // SpriteFrame::textureChanges(), read once for the whole run.
-    bool continues(const render::QuadStream::Cursor& run, uint32_t textureChanges) {
-        return quadState_ == QuadState::Ready && run.takes(quadTexture_, blend_) && frameTextureHolds(textureChanges);
+    // For the walk's runs of sprites, which leave every other case to drawQuad: the kept quad can
+    // go straight into the run under `run`, no frame having changed texture since it was taken
+    // (`textureChanges` is SpriteFrame::textureChanges(), read once for the whole run)...
+    bool continues(const render::QuadStream::Cursor& run, uint32_t textureChanges) const {
+        return quadState_ == QuadState::Ready && run.takes(quadTexture_, blend_) &&
+               textureChanges == seenTextureChanges_;
+    }
+    // ... it holds for this key (the run's mapping, the displayed look) and t's linear part ...
+    bool keptFor(uint64_t key, const AffineTransform& t) const { return key == keptKey_ && placed_.holdsFor(t); }
+    // ... and then goes to `v` as it is, whole unless `v` holds it from the frame before.
+    [[gnu::always_inline]] void placeKept(uint32_t keptStamp, uint32_t frameStamp, render::Vertex* v,
+                                          const AffineTransform& t) {
+        if (v != placedAt_ || placedStamp_ != keptStamp) {
+            for (int i = 0; i < 4; ++i) v[i] = kept_[i];
+            placedAt_ = v;
+        }
+        render::placeTranslated(v, placed_, t);
+        placedStamp_ = frameStamp;
     }
     // Writes the kept quad at `v`, a stream's (whose stamps are given): only its positions when
     // `v` holds it already from the frame before.
@@ -111,6 +125,9 @@ private:
         placedAt_ = v;
         placedStamp_ = frameStamp;
     }
+    // place() for draw(), out of its way when it draws into a list.
+    [[gnu::noinline]] void placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
+                                         const AffineTransform& nodeToWorld);
     // The frame still has the texture the quad was taken from. Its texture is read only after
     // some frame somewhere was given another, so a sprite that is only moved does not touch its
     // frame at all.
