@@ -223,7 +223,7 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
         for (int change = 0; change < 3; ++change) {
             Sprite* sprite = sprites[pick(sprites.size())];
             Node* group = groups[pick(groups.size())];
-            switch (pick(17)) {
+            switch (pick(18)) {
                 case 0:
                     group->setPosition(value(-50, 300), value(-50, 300));
                     break;
@@ -285,6 +285,11 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
                     break;
                 case 16:
                     group->setSkewX(value(-30, 30));
+                    break;
+                case 17:
+                    // Asked for between frames, which brings the cached world transforms up to date.
+                    group->setRotation(value(-180, 180));
+                    sprite->convertToWorldSpace(Vec2());
                     break;
             }
         }
