@@ -236,6 +236,7 @@ protected:
         inverseDirty_ = true;
         if (worldDirty_) return;
         worldDirty_ = true;
+        if (spriteLeaf_) return;  // no children, known without reading the list
         for (Node* child : children_) child->setWorldDirtyRecursive(false);
     }
     // Displayed opacity/colour during a visit, from the context.
@@ -332,9 +333,11 @@ private:
     Color4B look_;      // colour (r, g, b) and opacity (a), side by side as a vertex takes them
     Color4B drawLook_;  // displayed colour and opacity during a visit
     int localZOrder_ = 0;
-    mutable bool transformDirty_ = true;
+    // In this order so that a move marks (inverse, transform) and the walk clears (transform,
+    // world) with one store each.
     mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
     mutable bool inverseDirty_ = true;
+    mutable bool transformDirty_ = true;
     mutable bool worldDirty_ = true;
     mutable bool worldLinearDirty_ = true;  // world_'s linear part is stale, not only its translation
     bool visible_ = true;
