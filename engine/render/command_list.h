@@ -233,7 +233,9 @@ public:
               texture_(stream.run_.texture),
               blend_(stream.run_.blend.bits()),
               next_(stream.run_.next),
-              end_(stream.run_.end),
+              // A run without a texture (a stream may open one for plain colour quads) takes no
+              // sprite's quad: sprites whose quad is not ready compare as having none.
+              end_(stream.run_.texture ? stream.run_.end : stream.run_.next),
               frameStamp_(stream.frameStamp_),
               keptStamp_(stream.keptStamp_) {}
         ~Cursor() {
