@@ -38,6 +38,7 @@ public:
 
     bool keepsStorage = false;
     bool streamed = false;      // how the last frame came
+    uint32_t toldColors = 0;    // a stream frame's: the colours its writers said, and-ed
     std::vector<Vertex> quads;  // four vertices per quad, bl, br, tl, tr
 
     engine::render::QuadStream* beginStream() override {
@@ -51,6 +52,7 @@ public:
         }
         used_ = 0;
         run_ = Run();
+        firstColors_ = kOpaqueWhite;
         return this;
     }
     void renderStream(const Vec2&, const engine::Size&, const engine::Color4B&) override {
@@ -65,6 +67,7 @@ public:
                 quads.push_back(v);
             }
         }
+        toldColors = firstColors_ & run_.colors;
         streamed = true;
     }
     void render(const engine::render::CommandList& list, const Vec2&, const engine::Size&,
@@ -78,7 +81,8 @@ public:
     }
 
 private:
-    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend, uint32_t) override {
+    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend, uint32_t color) override {
+        firstColors_ &= color;
         // One run over all the storage left: every later quad of this texture joins it.
         used_ = run_.next ? size_t(run_.next - storage_.data()) : used_;
         run_.texture = texture;
@@ -94,6 +98,7 @@ private:
     void stencilEnd() override {}
 
     bool streaming_ = false;
+    uint32_t firstColors_ = kOpaqueWhite;
     std::vector<Vertex> storage_;
     size_t used_ = 0;
 };
@@ -139,6 +144,7 @@ protected:
         std::vector<Sprite*> sprites;
         inDrawingOrder(scene, &sprites);
         size_t q = 4 * others;
+        uint32_t shownColors = 0xFFFFFFFFu;
         for (Sprite* sprite : sprites) {
             if (!shown(sprite)) continue;
             ASSERT_LE(q + 4, renderer.quads.size()) << "frame " << frame;
@@ -162,9 +168,15 @@ protected:
                 EXPECT_EQ(v.b, color.b);
                 EXPECT_EQ(v.a, opacity);
             }
+            shownColors &=
+                uint32_t(color.r) | uint32_t(color.g) << 8 | uint32_t(color.b) << 16 | uint32_t(opacity) << 24;
             q += 4;
         }
         EXPECT_EQ(q, renderer.quads.size()) << "frame " << frame;
+        // A stream is never told of a colour (opaque white above all) that its quads do not all have.
+        if (renderer.streamed) {
+            EXPECT_EQ(renderer.toldColors & ~shownColors, 0u) << "frame " << frame;
+        }
     }
 
     engine::Scene* scene = nullptr;
@@ -340,6 +352,32 @@ TEST_P(FrameToFrame, AMovedSpritesWorldTranslationIsTheWalksToTheLastBit) {
             EXPECT_EQ(bits(world.tx), bits(tx)) << "frame " << frame << ", sprite " << s;
             EXPECT_EQ(bits(world.ty), bits(ty)) << "frame " << frame << ", sprite " << s;
         }
+    }
+}
+
+// A sprite whose origin sits at its position, moved in a run of sprites under a parent that moves.
+TEST_P(FrameToFrame, AnOriginPlacedSpriteMovedInARunKeepsItsOriginAtItsPosition) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    Node* group = Node::create();
+    group->setRotation(30);
+    scene->addChild(group);
+    group->addChild(Sprite::createWithTexture(texture));  // opens the run
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setIgnoreAnchorPointForPosition(true);
+    group->addChild(sprite);
+    step(2);
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame % 2) {
+            group->setPosition(40.0f * frame, 10);
+        } else {
+            sprite->setPosition(7.0f * frame, 3);
+        }
+        step();
+        ASSERT_EQ(renderer.quads.size(), 8u);
+        // The content's bottom-left corner is at the position, in the group's space.
+        const Vec2 at = group->getNodeToWorldTransform().apply(sprite->getPosition());
+        EXPECT_NEAR(renderer.quads[4].x, at.x, 1e-3) << "frame " << frame;
+        EXPECT_NEAR(renderer.quads[4].y, at.y, 1e-3) << "frame " << frame;
     }
 }
 
