@@ -143,7 +143,8 @@ struct QuadCorners {
 
 // Kept corners through the linear part (a, b, c, d) of the transform they were last placed
 // with, so that a frame that only moves the quad adds the translation and nothing else. The
-// arithmetic is writeQuad's, x = (a * px + c * py) + tx, so the pixels are the same.
+// arithmetic is writeQuad's, x = (a * px + c * py) + tx, so the pixels are the same (as long as
+// the compiler fuses no multiply-adds, which it does not for x86-64 or WebAssembly as built here).
 struct LinearCorners {
     alignas(16) float xy[2][4];      // corners 0 and 1, then 2 and 3: {x, y, x', y'} before + (tx, ty)
     alignas(16) uint32_t linear[4];  // the bits of the a, b, c, d they were worked out with

@@ -369,16 +369,18 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 }
 
 void Node::markTransformDirty() {
-    dirty_ |= kLinearDirty | kTransformDirty | kInverseDirty;
+    linearDirty_ = true;
+    transformDirty_ = true;
+    inverseDirty_ = true;
     setWorldDirtyRecursive(true);
 }
 
 void Node::setWorldDirtyRecursive(bool linear) {
     // A node's descendants are always at least as stale as the node itself, so the walk stops at
     // one that is stale enough already.
-    const DirtyBits stale = linear ? kWorldDirty | kWorldLinearDirty : kWorldDirty;
-    if ((dirty_ & stale) == stale) return;
-    dirty_ |= stale;
+    if (worldDirty_ && (worldLinearDirty_ || !linear)) return;
+    worldDirty_ = true;
+    if (linear) worldLinearDirty_ = true;
     for (Node* child : children_) child->setWorldDirtyRecursive(linear);
 }
 
@@ -412,21 +414,23 @@ void Node::updateNodeToParent() const {
 
     transform_ = local;
     anchorShift_ = shifted;
-    dirty_ &= DirtyBits(~(kTransformDirty | kLinearDirty));
+    transformDirty_ = false;
+    linearDirty_ = false;
 }
 
 AffineTransform Node::getParentToNodeTransform() const {
-    if (dirty_ & kInverseDirty) {
+    if (inverseDirty_) {
         inverse_ = getNodeToParentTransform().inverse();
-        dirty_ &= DirtyBits(~kInverseDirty);
+        inverseDirty_ = false;
     }
     return inverse_;
 }
 
 AffineTransform Node::getNodeToWorldTransform() const {
-    if (dirty_ & kWorldDirty) {
+    if (worldDirty_) {
         world_ = parent_ ? parent_->getNodeToWorldTransform().after(nodeToParent()) : nodeToParent();
-        dirty_ &= DirtyBits(~(kWorldDirty | kWorldLinearDirty));
+        worldDirty_ = false;
+        worldLinearDirty_ = false;
     }
     return world_;
 }
@@ -571,9 +575,10 @@ void Node::cleanup() {
 
 inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t parentFlags) {
     const AffineTransform& local = nodeToParent();
-    if ((parentFlags & FLAGS_LINEAR_DIRTY) || (dirty_ & kWorldLinearDirty)) {
+    worldDirty_ = false;
+    if ((parentFlags & FLAGS_LINEAR_DIRTY) || worldLinearDirty_) {
         world_ = parentToWorld.after(local);
-        dirty_ &= DirtyBits(~(kWorldDirty | kWorldLinearDirty));
+        worldLinearDirty_ = false;
         return FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
     }
     // Only translations moved along the way: the linear part stands, and the translation comes out
@@ -581,15 +586,13 @@ inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t
     const AffineTransform& p = parentToWorld;
     world_.tx = p.a * local.tx + p.c * local.ty + p.tx;
     world_.ty = p.b * local.tx + p.d * local.ty + p.ty;
-    dirty_ &= DirtyBits(~kWorldDirty);
     return FLAGS_TRANSFORM_DIRTY;
 }
 
 void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
     if (!visible_) return;
     uint32_t flags = parentFlags;
-    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || (dirty_ & kWorldDirty))
-        flags |= updateWorld(parentToWorld, parentFlags);
+    if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || worldDirty_) flags |= updateWorld(parentToWorld, parentFlags);
     if (children_.empty()) {
         // A leaf, as visitChildrenAndSelf would draw it, without the call.
         takeDrawLook(context);
@@ -634,7 +637,7 @@ void Node::visitChild(Node* child, DrawContext& context, const AffineTransform& 
     if (child->spriteLeaf_) {
         // Most of a tree: a sprite leaf, visited and drawn here as its visit would, without the calls.
         if (!child->visible_) return;
-        if ((flags & FLAGS_TRANSFORM_DIRTY) || (child->dirty_ & kWorldDirty)) child->updateWorld(nodeToWorld, flags);
+        if ((flags & FLAGS_TRANSFORM_DIRTY) || child->worldDirty_) child->updateWorld(nodeToWorld, flags);
         child->takeDrawLook(context);
         static_cast<Sprite*>(child)->drawQuad(context, child->world_);
         return;
@@ -694,12 +697,12 @@ template <bool kParentMoved>
         if (!child->visible_) continue;
         auto* sprite = static_cast<Sprite*>(child);
         if (!sprite->continues(run, textureChanges)) break;
-        const DirtyBits dirty = child->dirty_;
-        if (kParentMoved || (dirty & kWorldDirty)) {
-            if ((dirty & (kLinearDirty | kWorldLinearDirty)) || child->ignoreAnchorPointForPosition_) break;
+        if (kParentMoved || child->worldDirty_) {
+            if (child->linearDirty_ || child->worldLinearDirty_ || child->ignoreAnchorPointForPosition_) break;
             // Moved only, here or above: updateWorld's arithmetic, without its tests.
             child->moveWorld(parentLinear);
-            child->dirty_ = dirty & DirtyBits(~(kTransformDirty | kWorldDirty));
+            child->transformDirty_ = false;
+            child->worldDirty_ = false;
         }
         const uint32_t look = child->look_.bits();
         if (!sprite->keptFor(run.mappingKey() | look, child->world_)) break;

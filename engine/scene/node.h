@@ -232,9 +232,11 @@ protected:
     void markTransformDirty();
     // The same, for a change that moves the node without turning, scaling or skewing it.
     void markPositionDirty() {
-        const DirtyBits was = dirty_;
-        dirty_ = was | kTransformDirty | kInverseDirty | kWorldDirty;
-        if (was & kWorldDirty) return;
+        transformDirty_ = true;
+        inverseDirty_ = true;
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        if (spriteLeaf_) return;  // no children, known without reading the list
         for (Node* child : children_) child->setWorldDirtyRecursive(false);
     }
     // Displayed opacity/colour during a visit, from the context.
@@ -257,8 +259,8 @@ private:
     void setWorldDirtyRecursive(bool linear);
     // The node-to-parent transform, brought up to date.
     const AffineTransform& nodeToParent() const {
-        if (dirty_ & kTransformDirty) {
-            if (dirty_ & kLinearDirty) {
+        if (transformDirty_) {
+            if (linearDirty_) {
                 updateNodeToParent();
             } else {
                 // Moved only: the linear part and the anchor's shift stand.
@@ -266,7 +268,7 @@ private:
                 if (ignoreAnchorPointForPosition_) origin += getAnchorPointInPoints();
                 transform_.tx = origin.x - anchorShift_.x;
                 transform_.ty = origin.y - anchorShift_.y;
-                dirty_ &= DirtyBits(~kTransformDirty);
+                transformDirty_ = false;
             }
         }
         return transform_;
@@ -331,14 +333,13 @@ private:
     Color4B look_;      // colour (r, g, b) and opacity (a), side by side as a vertex takes them
     Color4B drawLook_;  // displayed colour and opacity during a visit
     int localZOrder_ = 0;
-    // What is stale, in one byte so that the walk and setPosition test and mark it at once.
-    using DirtyBits = uint8_t;
-    static constexpr DirtyBits kTransformDirty = 1;     // transform_ (its translation at least)
-    static constexpr DirtyBits kLinearDirty = 2;        // its linear part: scale, rotation, skew or anchor changed
-    static constexpr DirtyBits kInverseDirty = 4;       // inverse_
-    static constexpr DirtyBits kWorldDirty = 8;         // world_ (its translation at least)
-    static constexpr DirtyBits kWorldLinearDirty = 16;  // world_'s linear part
-    mutable DirtyBits dirty_ = kTransformDirty | kLinearDirty | kInverseDirty | kWorldDirty | kWorldLinearDirty;
+    // In this order so that a move marks (inverse, transform) and the walk clears (transform,
+    // world) with one store each.
+    mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
+    mutable bool inverseDirty_ = true;
+    mutable bool transformDirty_ = true;
+    mutable bool worldDirty_ = true;
+    mutable bool worldLinearDirty_ = true;  // world_'s linear part is stale, not only its translation
     bool visible_ = true;
     bool spriteLeaf_ = false;  // a Sprite (sprite_) without children: kept with the children list
     bool ignoreAnchorPointForPosition_ = false;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/render/command_list.h"
@@ -103,11 +105,25 @@ private:
     size_t used_ = 0;
 };
 
-// The node-to-world transform multiplied out from the node-to-parent ones, without the cache.
+// The node-to-parent transform of a node, worked out by a new node given the same properties, so
+// that nothing the node itself keeps between frames goes into it.
+AffineTransform freshLocal(const Node* node) {
+    Node* twin = Node::create();
+    twin->setContentSize(node->getContentSize());
+    twin->setAnchorPoint(node->getAnchorPoint());
+    twin->setScale(node->getScaleX(), node->getScaleY());
+    twin->setRotation(node->getRotation());
+    twin->setSkewX(node->getSkewX());
+    twin->setSkewY(node->getSkewY());
+    twin->setIgnoreAnchorPointForPosition(node->isIgnoreAnchorPointForPosition());
+    twin->setPosition(node->getPosition());
+    return twin->getNodeToParentTransform();
+}
+
+// The node-to-world transform multiplied out from fresh node-to-parent ones, without the cache.
 AffineTransform freshWorld(const Node* node) {
-    AffineTransform world = node->getNodeToParentTransform();
-    for (const Node* up = node->getParent(); up; up = up->getParent())
-        world = up->getNodeToParentTransform().after(world);
+    AffineTransform world = freshLocal(node);
+    for (const Node* up = node->getParent(); up; up = up->getParent()) world = freshLocal(up).after(world);
     return world;
 }
 
@@ -185,7 +201,9 @@ protected:
 
 TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents) {
     engine::Texture2D* texture = scene_test::makeTexture(32, 16);
-    // Groups that move, turn, scale and cascade; sprites under them, one with sprites of its own.
+    engine::Texture2D* other = scene_test::makeTexture(64, 32);
+    other->retain();  // until a frame takes it
+    // Groups that move, turn, scale, skew and cascade; sprites under them, one with sprites of its own.
     std::vector<Node*> groups;
     std::vector<Sprite*> sprites;
     for (int g = 0; g < 3; ++g) {
@@ -220,11 +238,11 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
     auto value = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     step();
     expectQuadsMatchTheTree(0);
-    for (int frame = 1; frame <= 120 && !HasFailure(); ++frame) {
+    for (int frame = 1; frame <= 300 && !HasFailure(); ++frame) {
         for (int change = 0; change < 3; ++change) {
             Sprite* sprite = sprites[pick(sprites.size())];
             Node* group = groups[pick(groups.size())];
-            switch (pick(11)) {
+            switch (pick(19)) {
                 case 0:
                     group->setPosition(value(-50, 300), value(-50, 300));
                     break;
@@ -262,6 +280,37 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
                     }
                     break;
                 case 10:
+                    // Placed by its corner: moves after this must still add the anchor.
+                    sprite->setIgnoreAnchorPointForPosition(!sprite->isIgnoreAnchorPointForPosition());
+                    break;
+                case 11:
+                    sprite->setRotation(value(-180, 180));
+                    break;
+                case 12:
+                    sprite->setAnchorPoint(Vec2(value(0, 1), value(0, 1)));
+                    break;
+                case 13:
+                    sprite->setTextureRect(
+                        engine::Rect(float(pick(8)), float(pick(4)), float(8 + pick(16)), float(4 + pick(8))));
+                    break;
+                case 14:
+                    // Another blend ends the run, and the quad is the same.
+                    sprite->setBlendFunc(sprite->getBlendFunc() == engine::BlendFunc() ? engine::BlendFunc::additive()
+                                                                                       : engine::BlendFunc());
+                    break;
+                case 15:
+                    sprite->setSpriteFrame(engine::SpriteFrame::create(
+                        sprite->getTexture() == texture ? other : texture, engine::Rect(0, 0, 16, 8)));
+                    break;
+                case 16:
+                    group->setSkewX(value(-30, 30));
+                    break;
+                case 17:
+                    // Asked for between frames, which brings the cached world transforms up to date.
+                    group->setRotation(value(-180, 180));
+                    sprite->convertToWorldSpace(Vec2());
+                    break;
+                case 18:
                     if (guest->getParent()) {
                         guest->removeFromParent();
                     } else if (sprite != holder) {
@@ -274,6 +323,7 @@ TEST_P(FrameToFrame, EveryQuadFollowsTheTreeThroughMovesTurnsLooksAndNewParents)
         expectQuadsMatchTheTree(frame);
     }
     guest->release();
+    other->release();
 }
 
 // A frame given another texture (of another size) while shown: the sprite's next quad takes the new
@@ -379,6 +429,96 @@ TEST_P(FrameToFrame, AnOriginPlacedSpriteMovedInARunKeepsItsOriginAtItsPosition)
         EXPECT_NEAR(renderer.quads[4].x, at.x, 1e-3) << "frame " << frame;
         EXPECT_NEAR(renderer.quads[4].y, at.y, 1e-3) << "frame " << frame;
     }
+}
+
+// A node whose draw changes what the walk has still to draw.
+class Meddler : public Node {
+public:
+    static Meddler* create() {
+        auto* node = new Meddler();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw(engine::DrawContext&, const AffineTransform&) override {
+        if (onDraw) onDraw();
+    }
+    std::function<void()> onDraw;
+};
+
+// Sprites changed, hidden or taken out by a draw earlier in the same walk, in the run of sprites
+// being drawn or in groups still to come, are drawn as they are when their turn comes.
+TEST_P(FrameToFrame, SpritesChangedByAnEarlierDrawInTheWalkAreDrawnAsTheyAreThen) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    std::vector<Node*> groups;
+    std::vector<Sprite*> later;  // all drawn after the meddler
+    Meddler* meddler = Meddler::create();
+    for (int g = 0; g < 3; ++g) {
+        Node* group = Node::create();
+        group->setPosition(100.0f * g, 50);
+        scene->addChild(group);
+        groups.push_back(group);
+        if (g == 0) group->addChild(meddler);
+        for (int s = 0; s < 5; ++s) {
+            Sprite* sprite =
+                Sprite::createWithSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(4, 2, 20, 10)));
+            sprite->setPosition(10.0f * s, 5.0f * s);
+            group->addChild(sprite);
+            later.push_back(sprite);
+        }
+    }
+    groups[2]->setCascadeOpacityEnabled(true);
+    std::mt19937 random(3);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    auto value = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    std::vector<std::pair<Sprite*, Node*>> takenOut;
+    meddler->onDraw = [&] {
+        for (int change = 0; change < 3; ++change) {
+            Sprite* sprite = later[pick(later.size())];
+            switch (pick(8)) {
+                case 0:
+                    sprite->setPosition(value(-20, 60), value(-20, 60));
+                    break;
+                case 1:
+                    sprite->setColor(Color3B(uint8_t(random()), 255, uint8_t(random())));
+                    break;
+                case 2:
+                    sprite->setVisible(!sprite->isVisible());
+                    break;
+                case 3:
+                    sprite->setFlippedY(!sprite->isFlippedY());
+                    break;
+                case 4:
+                    sprite->setRotation(value(-90, 90));
+                    break;
+                case 5:
+                    if (sprite->getParent()) {
+                        takenOut.push_back({sprite, sprite->getParent()});
+                        sprite->retain();
+                        sprite->removeFromParent();
+                    }
+                    break;
+                case 6:
+                    groups[1 + pick(2)]->setPosition(value(0, 200), value(0, 200));
+                    break;
+                case 7:
+                    groups[2]->setOpacity(uint8_t(random()));
+                    break;
+            }
+        }
+    };
+    step();
+    for (int frame = 1; frame <= 300 && !HasFailure(); ++frame) {
+        step();
+        expectQuadsMatchTheTree(frame);
+        for (auto& [sprite, parent] : takenOut) {
+            parent->addChild(sprite);
+            sprite->release();
+        }
+        takenOut.clear();
+        if (pick(3) == 0) groups[pick(3)]->setPosition(value(-50, 300), value(-50, 300));
+    }
+    meddler->onDraw = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FrameToFrame, ::testing::Values(false, true),
