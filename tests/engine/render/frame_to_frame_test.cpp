@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "engine/render/command_list.h"
 #include "engine/render/renderer.h"
 #include "engine/res/sprite_frame.h"
+#include "engine/scene/layer_color.h"
 #include "engine/scene/sprite.h"
 #include "engine/scene/scene_test_env.h"
 
@@ -38,6 +40,7 @@ public:
 
     bool keepsStorage = false;
     bool streamed = false;      // how the last frame came
+    uint32_t toldColors = 0;    // a stream frame's: the colours its writers said, and-ed
     std::vector<Vertex> quads;  // four vertices per quad, bl, br, tl, tr
 
     engine::render::QuadStream* beginStream() override {
@@ -51,6 +54,7 @@ public:
         }
         used_ = 0;
         run_ = Run();
+        firstColors_ = kOpaqueWhite;
         return this;
     }
     void renderStream(const Vec2&, const engine::Size&, const engine::Color4B&) override {
@@ -65,6 +69,7 @@ public:
                 quads.push_back(v);
             }
         }
+        toldColors = firstColors_ & run_.colors;
         streamed = true;
     }
     void render(const engine::render::CommandList& list, const Vec2&, const engine::Size&,
@@ -78,7 +83,8 @@ public:
     }
 
 private:
-    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend, uint32_t) override {
+    const QuadSlot& startQuad(engine::Texture2D* texture, const engine::BlendFunc& blend, uint32_t color) override {
+        firstColors_ &= color;
         // One run over all the storage left: every later quad of this texture joins it.
         used_ = run_.next ? size_t(run_.next - storage_.data()) : used_;
         run_.texture = texture;
@@ -94,6 +100,7 @@ private:
     void stencilEnd() override {}
 
     bool streaming_ = false;
+    uint32_t firstColors_ = kOpaqueWhite;
     std::vector<Vertex> storage_;
     size_t used_ = 0;
 };
@@ -147,11 +154,13 @@ protected:
         EngineTest::TearDown();
     }
 
-    // Every shown sprite's quad, worked out afresh, against what the renderer got.
-    void expectQuadsMatchTheTree(int frame) {
+    // Every shown sprite's quad, worked out afresh, against what the renderer got (after `others`
+    // quads of other nodes drawn first).
+    void expectQuadsMatchTheTree(int frame, size_t others = 0) {
         std::vector<Sprite*> sprites;
         inDrawingOrder(scene, &sprites);
-        size_t q = 0;
+        size_t q = 4 * others;
+        uint32_t shownColors = 0xFFFFFFFFu;
         for (Sprite* sprite : sprites) {
             if (!shown(sprite)) continue;
             ASSERT_LE(q + 4, renderer.quads.size()) << "frame " << frame;
@@ -175,9 +184,15 @@ protected:
                 EXPECT_EQ(v.b, color.b);
                 EXPECT_EQ(v.a, opacity);
             }
+            shownColors &=
+                uint32_t(color.r) | uint32_t(color.g) << 8 | uint32_t(color.b) << 16 | uint32_t(opacity) << 24;
             q += 4;
         }
         EXPECT_EQ(q, renderer.quads.size()) << "frame " << frame;
+        // A stream is never told of a colour (opaque white above all) that its quads do not all have.
+        if (renderer.streamed) {
+            EXPECT_EQ(renderer.toldColors & ~shownColors, 0u) << "frame " << frame;
+        }
     }
 
     engine::Scene* scene = nullptr;
@@ -324,6 +339,95 @@ TEST_P(FrameToFrame, AFrameGivenAnotherTextureIsDrawnWithItsCoordinates) {
     for (int frameNo = 1; frameNo <= 2; ++frameNo) {  // in turn: one stream frame and one list frame
         step();
         expectQuadsMatchTheTree(frameNo);
+    }
+}
+
+// A sprite flipped after a plain colour quad: the run under way is the plain quad's (no texture),
+// and the sprite's quad, which is stale, must not join it as it was kept.
+TEST_P(FrameToFrame, ASpriteChangedAfterAPlainColourQuadIsDrawnAsItIsNow) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    scene->addChild(engine::LayerColor::create(engine::Color4B(10, 20, 30, 255), 50, 50));
+    Sprite* sprite = Sprite::createWithSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(4, 2, 20, 10)));
+    sprite->setPosition(100, 100);
+    scene->addChild(sprite);
+    step(2);
+    expectQuadsMatchTheTree(0, 1);
+    sprite->setFlippedX(true);
+    for (int frame = 1; frame <= 2; ++frame) {
+        step();
+        expectQuadsMatchTheTree(frame, 1);
+    }
+    sprite->setContentSize(engine::Size(40, 30));
+    for (int frame = 3; frame <= 4; ++frame) {
+        step();
+        expectQuadsMatchTheTree(frame, 1);
+    }
+}
+
+// A sprite moved (or under a parent moved) gets the world translation the list frames' walk works
+// out, bit for bit, whichever way the frame is drawn.
+TEST_P(FrameToFrame, AMovedSpritesWorldTranslationIsTheWalksToTheLastBit) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    Node* group = Node::create();
+    group->setPosition(123.456f, 78.9012f);
+    group->setRotation(33.3f);
+    group->setScale(1.37f, 0.71f);
+    scene->addChild(group);
+    std::vector<Sprite*> sprites;
+    for (int s = 0; s < 8; ++s) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(10.1f * s, 5.3f * s);
+        group->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    std::mt19937 random(11);
+    auto value = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    step(2);
+    for (int frame = 0; frame < 60 && !HasFailure(); ++frame) {
+        if (frame % 3 == 0) group->setPosition(value(-300, 300), value(-300, 300));
+        for (Sprite* sprite : sprites) {
+            if (random() % 2) sprite->setPosition(value(-77, 77), value(-77, 77));
+        }
+        step();
+        const AffineTransform p = group->getNodeToWorldTransform();
+        for (size_t s = 0; s < sprites.size(); ++s) {
+            const AffineTransform local = sprites[s]->getNodeToParentTransform();
+            const AffineTransform world = sprites[s]->getNodeToWorldTransform();  // as the walk left it
+            const float tx = p.a * local.tx + p.c * local.ty + p.tx, ty = p.b * local.tx + p.d * local.ty + p.ty;
+            EXPECT_EQ(bits(world.tx), bits(tx)) << "frame " << frame << ", sprite " << s;
+            EXPECT_EQ(bits(world.ty), bits(ty)) << "frame " << frame << ", sprite " << s;
+        }
+    }
+}
+
+// A sprite whose origin sits at its position, moved in a run of sprites under a parent that moves.
+TEST_P(FrameToFrame, AnOriginPlacedSpriteMovedInARunKeepsItsOriginAtItsPosition) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    Node* group = Node::create();
+    group->setRotation(30);
+    scene->addChild(group);
+    group->addChild(Sprite::createWithTexture(texture));  // opens the run
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setIgnoreAnchorPointForPosition(true);
+    group->addChild(sprite);
+    step(2);
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame % 2) {
+            group->setPosition(40.0f * frame, 10);
+        } else {
+            sprite->setPosition(7.0f * frame, 3);
+        }
+        step();
+        ASSERT_EQ(renderer.quads.size(), 8u);
+        // The content's bottom-left corner is at the position, in the group's space.
+        const Vec2 at = group->getNodeToWorldTransform().apply(sprite->getPosition());
+        EXPECT_NEAR(renderer.quads[4].x, at.x, 1e-3) << "frame " << frame;
+        EXPECT_NEAR(renderer.quads[4].y, at.y, 1e-3) << "frame " << frame;
     }
 }
 
