@@ -363,13 +363,13 @@ void Node::setSkewY(float degrees) {
 }
 
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
-    if (ignore == ignoreAnchorPointForPosition_) return;
-    ignoreAnchorPointForPosition_ = ignore;
+    if (ignore == notOnlyMoved_.anchorIgnored) return;
+    notOnlyMoved_.anchorIgnored = ignore;
     markTransformDirty();
 }
 
 void Node::markTransformDirty() {
-    linearDirty_ = true;
+    notOnlyMoved_.linearDirty = true;
     transformDirty_ = true;
     inverseDirty_ = true;
     setWorldDirtyRecursive(true);
@@ -378,9 +378,9 @@ void Node::markTransformDirty() {
 void Node::setWorldDirtyRecursive(bool linear) {
     // A node's descendants are always at least as stale as the node itself, so the walk stops at
     // one that is stale enough already.
-    if (worldDirty_ && (worldLinearDirty_ || !linear)) return;
+    if (worldDirty_ && (notOnlyMoved_.worldLinearDirty || !linear)) return;
     worldDirty_ = true;
-    if (linear) worldLinearDirty_ = true;
+    if (linear) notOnlyMoved_.worldLinearDirty = true;
     for (Node* child : children_) child->setWorldDirtyRecursive(linear);
 }
 
@@ -390,7 +390,7 @@ void Node::updateNodeToParent() const {
     // parent <- translate(position) * rotate * scale * skew * translate(-anchor) <- node
     Vec2 anchor = getAnchorPointInPoints();
     Vec2 origin = position_;
-    if (ignoreAnchorPointForPosition_) origin += anchor;
+    if (notOnlyMoved_.anchorIgnored) origin += anchor;
 
     AffineTransform local;
     local.a = scaleX_;
@@ -415,7 +415,7 @@ void Node::updateNodeToParent() const {
     transform_ = local;
     anchorShift_ = shifted;
     transformDirty_ = false;
-    linearDirty_ = false;
+    notOnlyMoved_.linearDirty = false;
 }
 
 AffineTransform Node::getParentToNodeTransform() const {
@@ -430,7 +430,7 @@ AffineTransform Node::getNodeToWorldTransform() const {
     if (worldDirty_) {
         world_ = parent_ ? parent_->getNodeToWorldTransform().after(nodeToParent()) : nodeToParent();
         worldDirty_ = false;
-        worldLinearDirty_ = false;
+        notOnlyMoved_.worldLinearDirty = false;
     }
     return world_;
 }
@@ -576,9 +576,9 @@ void Node::cleanup() {
 inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t parentFlags) {
     const AffineTransform& local = nodeToParent();
     worldDirty_ = false;
-    if ((parentFlags & FLAGS_LINEAR_DIRTY) || worldLinearDirty_) {
+    if ((parentFlags & FLAGS_LINEAR_DIRTY) || notOnlyMoved_.worldLinearDirty) {
         world_ = parentToWorld.after(local);
-        worldLinearDirty_ = false;
+        notOnlyMoved_.worldLinearDirty = false;
         return FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
     }
     // Only translations moved along the way: the linear part stands, and the translation comes out
@@ -698,7 +698,7 @@ template <bool kParentMoved>
         auto* sprite = static_cast<Sprite*>(child);
         if (!sprite->continues(run, textureChanges)) break;
         if (kParentMoved || child->worldDirty_) {
-            if (child->linearDirty_ || child->worldLinearDirty_ || child->ignoreAnchorPointForPosition_) break;
+            if (child->moreThanMoved()) break;
             // Moved only, here or above: updateWorld's arithmetic, without its tests.
             child->moveWorld(parentLinear);
             child->transformDirty_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sys/types.h>
 #include <string>
@@ -133,7 +134,7 @@ public:
     // When set, the node's origin (not its anchor) sits at its position; the anchor still centres
     // rotation and scale. Layers and scenes work this way.
     void setIgnoreAnchorPointForPosition(bool ignore);
-    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchorPointForPosition_; }
+    bool isIgnoreAnchorPointForPosition() const { return notOnlyMoved_.anchorIgnored; }
 
     // Cached; recomputed only after a change.
     AffineTransform getNodeToParentTransform() const;
@@ -260,12 +261,12 @@ private:
     // The node-to-parent transform, brought up to date.
     const AffineTransform& nodeToParent() const {
         if (transformDirty_) {
-            if (linearDirty_) {
+            if (notOnlyMoved_.linearDirty) {
                 updateNodeToParent();
             } else {
                 // Moved only: the linear part and the anchor's shift stand.
                 Vec2 origin = position_;
-                if (ignoreAnchorPointForPosition_) origin += getAnchorPointInPoints();
+                if (notOnlyMoved_.anchorIgnored) origin += getAnchorPointInPoints();
                 transform_.tx = origin.x - anchorShift_.x;
                 transform_.ty = origin.y - anchorShift_.y;
                 transformDirty_ = false;
@@ -335,14 +336,26 @@ private:
     int localZOrder_ = 0;
     // In this order so that a move marks (inverse, transform) and the walk clears (transform,
     // world) with one store each.
-    mutable bool linearDirty_ = true;  // scale, rotation, skew or anchor changed, not only position
     mutable bool inverseDirty_ = true;
     mutable bool transformDirty_ = true;
     mutable bool worldDirty_ = true;
-    mutable bool worldLinearDirty_ = true;  // world_'s linear part is stale, not only its translation
     bool visible_ = true;
     bool spriteLeaf_ = false;  // a Sprite (sprite_) without children: kept with the children list
-    bool ignoreAnchorPointForPosition_ = false;
+    // What makes a move of this node more than a new translation, side by side so that the walk's
+    // runs of sprites test all of it at once (moreThanMoved()).
+    struct NotOnlyMoved {
+        bool linearDirty = true;       // scale, rotation, skew or anchor changed, not only position
+        bool worldLinearDirty = true;  // world_'s linear part is stale, not only its translation
+        bool anchorIgnored = false;    // ignoreAnchorPointForPosition: a move adds the anchor
+        bool spare = false;            // always false: fills the word
+    };
+    mutable NotOnlyMoved notOnlyMoved_;
+    bool moreThanMoved() const {
+        static_assert(sizeof(NotOnlyMoved) == sizeof(uint32_t), "one word");
+        uint32_t any;
+        std::memcpy(&any, &notOnlyMoved_, sizeof any);
+        return any != 0;
+    }
 
 protected:
     Node();
