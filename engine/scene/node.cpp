@@ -212,7 +212,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     auto at = std::upper_bound(children_.begin(), children_.end(), localZOrder,
                                [](int z, const Node* other) { return z < other->localZOrder_; });
     children_.insert(at, child);
-    spriteLeaf_ = false;
+    shape_.spriteLeaf = false;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -235,7 +235,7 @@ void Node::detachChild(Node* child, bool cleanup) {
         if (it != children_.end()) {
             beforeChildrenChange();
             children_.erase(it);
-            spriteLeaf_ = sprite_ && children_.empty();
+            shape_.spriteLeaf = sprite_ && children_.empty();
             child->parent_ = nullptr;
             child->setWorldDirtyRecursive(true);
             child->release();
@@ -431,6 +431,7 @@ AffineTransform Node::getNodeToWorldTransform() const {
         world_ = parent_ ? parent_->getNodeToWorldTransform().after(nodeToParent()) : nodeToParent();
         worldDirty_ = false;
         notOnlyMoved_.worldLinearDirty = false;
+        notOnlyMoved_.worldTurned = true;
     }
     return world_;
 }
@@ -579,6 +580,7 @@ inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t
     if ((parentFlags & FLAGS_LINEAR_DIRTY) || notOnlyMoved_.worldLinearDirty) {
         world_ = parentToWorld.after(local);
         notOnlyMoved_.worldLinearDirty = false;
+        notOnlyMoved_.worldTurned = true;
         return FLAGS_TRANSFORM_DIRTY | FLAGS_LINEAR_DIRTY;
     }
     // Only translations moved along the way: the linear part stands, and the translation comes out
@@ -590,7 +592,7 @@ inline uint32_t Node::updateWorld(const AffineTransform& parentToWorld, uint32_t
 }
 
 void Node::visit(DrawContext& context, const AffineTransform& parentToWorld, uint32_t parentFlags) {
-    if (!visible_) return;
+    if (!shape_.visible) return;
     uint32_t flags = parentFlags;
     if ((parentFlags & FLAGS_TRANSFORM_DIRTY) || worldDirty_) flags |= updateWorld(parentToWorld, parentFlags);
     if (children_.empty()) {
@@ -634,9 +636,9 @@ void Node::visitChildrenAndSelf(DrawContext& context, const AffineTransform& nod
 }
 
 void Node::visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags) {
-    if (child->spriteLeaf_) {
+    if (child->shape_.spriteLeaf) {
         // Most of a tree: a sprite leaf, visited and drawn here as its visit would, without the calls.
-        if (!child->visible_) return;
+        if (!child->shape_.visible) return;
         if ((flags & FLAGS_TRANSFORM_DIRTY) || child->worldDirty_) child->updateWorld(nodeToWorld, flags);
         child->takeDrawLook(context);
         static_cast<Sprite*>(child)->drawQuad(context, child->world_);
@@ -693,20 +695,24 @@ template <bool kParentMoved>
     Node* const* at = children + first;
     for (; at != end; ++at) {
         Node* child = *at;
-        if (!child->spriteLeaf_) break;
-        if (!child->visible_) continue;
+        if (!child->shownSpriteLeaf()) {
+            if (child->shape_.spriteLeaf) continue;  // hidden
+            break;
+        }
         auto* sprite = static_cast<Sprite*>(child);
         if (!sprite->continues(run, textureChanges)) break;
+        // Turned, scaled or placed by its corner, or its kept corners not through its world's
+        // linear part: more than a run does.
+        if (child->moreThanMoved()) break;
         if (kParentMoved || child->worldDirty_) {
-            if (child->moreThanMoved()) break;
             // Moved only, here or above: updateWorld's arithmetic, without its tests.
             child->moveWorld(parentLinear);
             child->transformDirty_ = false;
             child->worldDirty_ = false;
         }
         const uint32_t look = child->look_.bits();
-        if (!sprite->keptFor(run.mappingKey() | look, child->world_)) break;
-        child->drawLook_ = child->look_;
+        if (!sprite->keptFor(run.mappingKey() | look)) break;
+        // drawLook_ is left as it is: only a node's own draw reads it, after its visit has set it.
         sprite->placeKept(run.keptStamp(), run.frameStamp(), run.next(look), child->world_);
     }
     return size_t(at - children);
@@ -736,7 +742,7 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
     for (; i < walk.size(); ++i) {
         Node* child = walk.at(i);
         if (!child) continue;
-        if (child->spriteLeaf_ && walk.onLiveList()) {
+        if (child->shape_.spriteLeaf && walk.onLiveList()) {
             // Most of a tree: sprites drawn in a row; the first that cannot be comes back here.
             i = (flags & FLAGS_TRANSFORM_DIRTY) ? drawSpriteLeaves<true>(i, context, parent)
                                                 : drawSpriteLeaves<false>(i, context, parent);

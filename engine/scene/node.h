@@ -147,8 +147,8 @@ public:
     Rect getBoundingBox() const;
 
     // --- look -------------------------------------------------------------------------------
-    virtual void setVisible(bool visible) { visible_ = visible; }
-    bool isVisible() const { return visible_; }
+    virtual void setVisible(bool visible) { shape_.visible = visible; }
+    bool isVisible() const { return shape_.visible; }
     virtual void setOpacity(uint8_t opacity) { look_.a = opacity; }
     uint8_t getOpacity() const { return look_.a; }
     // The opacity multiplied by the displayed opacity of a parent that cascades it.
@@ -237,7 +237,7 @@ protected:
         inverseDirty_ = true;
         if (worldDirty_) return;
         worldDirty_ = true;
-        if (spriteLeaf_) return;  // no children, known without reading the list
+        if (shape_.spriteLeaf) return;  // no children, known without reading the list
         for (Node* child : children_) child->setWorldDirtyRecursive(false);
     }
     // Displayed opacity/colour during a visit, from the context.
@@ -246,11 +246,15 @@ protected:
     // Both, as a vertex takes them.
     const Color4B& drawLook() const { return drawLook_; }
     bool isTransitionFinished() const { return transitionFinished_; }
+    // For Sprite alone: its kept corners are (or are not) through the linear part of the world
+    // transform the node holds now.
+    void cornersPlacedBy(bool worldsLinearPart) const { notOnlyMoved_.worldTurned = !worldsLinearPart; }
+    const AffineTransform& heldWorld() const { return world_; }
     // For Sprite alone: the draw walk draws this node itself, without the calls, while it has no
     // children.
     void markSpriteLeaf() {
         sprite_ = true;
-        spriteLeaf_ = children_.empty();
+        shape_.spriteLeaf = children_.empty();
     }
 
 private:
@@ -339,15 +343,27 @@ private:
     mutable bool inverseDirty_ = true;
     mutable bool transformDirty_ = true;
     mutable bool worldDirty_ = true;
-    bool visible_ = true;
-    bool spriteLeaf_ = false;  // a Sprite (sprite_) without children: kept with the children list
+    // Side by side so that the walk's runs of sprites test both at once (shownSpriteLeaf()).
+    struct Shape {
+        bool visible = true;
+        bool spriteLeaf = false;  // a Sprite (sprite_) without children: kept with the children list
+    };
+    Shape shape_;
+    bool shownSpriteLeaf() const {
+        static_assert(sizeof(Shape) == sizeof(uint16_t), "one half-word");
+        uint16_t both;
+        std::memcpy(&both, &shape_, sizeof both);
+        return both == 0x0101;  // each byte a true bool, in either byte order
+    }
     // What makes a move of this node more than a new translation, side by side so that the walk's
     // runs of sprites test all of it at once (moreThanMoved()).
     struct NotOnlyMoved {
         bool linearDirty = true;       // scale, rotation, skew or anchor changed, not only position
         bool worldLinearDirty = true;  // world_'s linear part is stale, not only its translation
         bool anchorIgnored = false;    // ignoreAnchorPointForPosition: a move adds the anchor
-        bool spare = false;            // always false: fills the word
+        // world_'s linear part may differ from the one a sprite's kept corners were last placed
+        // by; set whenever it is worked out afresh, cleared by the sprite (cornersPlacedBy).
+        bool worldTurned = true;
     };
     mutable NotOnlyMoved notOnlyMoved_;
     bool moreThanMoved() const {

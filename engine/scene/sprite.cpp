@@ -198,6 +198,7 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map, nodeToWorld);
     for (int i = 0; i < 4; ++i) slot.v[i] = kept_[i];
     render::placeCorners(slot.v, placed_, keptCorners_, nodeToWorld);
+    notePlaced(nodeToWorld);
 }
 
 void Sprite::placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,

@@ -96,8 +96,9 @@ private:
     bool continues(const render::QuadStream::Cursor& run, uint32_t textureChanges) const {
         return run.takes(runTexture_, blend_) && textureChanges == seenTextureChanges_;
     }
-    // ... it holds for this key (the run's mapping, the displayed look) and t's linear part ...
-    bool keptFor(uint64_t key, const AffineTransform& t) const { return key == keptKey_ && placed_.holdsFor(t); }
+    // ... it holds for this key (the run's mapping, the displayed look; the node says whether its
+    // corners hold for the world's linear part) ...
+    bool keptFor(uint64_t key) const { return key == keptKey_; }
     // ... and then goes to `v` as it is, whole unless `v` holds it from the frame before.
     [[gnu::always_inline]] void placeKept(uint32_t keptStamp, uint32_t frameStamp, render::Vertex* v,
                                           const AffineTransform& t) {
@@ -117,16 +118,23 @@ private:
         } else if (v == placedAt_ && placedStamp_ == keptStamp) {
             render::placeCorners(v, placed_, keptCorners_, t);
             placedStamp_ = frameStamp;
+            notePlaced(t);
             return;
         }
         for (int i = 0; i < 4; ++i) v[i] = kept_[i];
         render::placeCorners(v, placed_, keptCorners_, t);
         placedAt_ = v;
         placedStamp_ = frameStamp;
+        notePlaced(t);
     }
     // place() for draw(), out of its way when it draws into a list.
     [[gnu::noinline]] void placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
                                          const AffineTransform& nodeToWorld);
+    // Tells the node whether the kept corners, just placed by t, are through its world's linear
+    // part (they are when t is that world, as it is for every draw the walk makes).
+    void notePlaced(const AffineTransform& t) const {
+        cornersPlacedBy(&t == &heldWorld() || placed_.holdsFor(heldWorld()));
+    }
     // The frame still has the texture the quad was taken from. Its texture is read only after
     // some frame somewhere was given another, so a sprite that is only moved does not touch its
     // frame at all.
