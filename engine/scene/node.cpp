@@ -737,19 +737,19 @@ void Node::visitChildrenInOrder(DrawContext& context, const AffineTransform& nod
         for (; i < walk.size(); ++i) {
             if (Node* child = walk.at(i)) visitChild(child, context, parent, flags);
         }
-        return;
-    }
-    for (; i < walk.size(); ++i) {
-        Node* child = walk.at(i);
-        if (!child) continue;
-        if (child->shape_.spriteLeaf && walk.onLiveList()) {
-            // Most of a tree: sprites drawn in a row; the first that cannot be comes back here.
-            i = (flags & FLAGS_TRANSFORM_DIRTY) ? drawSpriteLeaves<true>(i, context, parent)
-                                                : drawSpriteLeaves<false>(i, context, parent);
-            if (i == walk.size()) break;
-            child = walk.at(i);
+    } else {
+        for (; i < walk.size(); ++i) {
+            Node* child = walk.at(i);
+            if (!child) continue;
+            if (child->shape_.spriteLeaf && walk.onLiveList()) {
+                // Most of a tree: sprites drawn in a row; the first that cannot be comes back here.
+                i = (flags & FLAGS_TRANSFORM_DIRTY) ? drawSpriteLeaves<true>(i, context, parent)
+                                                    : drawSpriteLeaves<false>(i, context, parent);
+                if (i == walk.size()) break;
+                child = walk.at(i);
+            }
+            visitChild(child, context, parent, flags);
         }
-        visitChild(child, context, parent, flags);
     }
 }
 

@@ -201,6 +201,11 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     notePlaced(nodeToWorld);
 }
 
+void Sprite::placeInRun(const render::QuadStream& stream, render::Vertex* v, const AffineTransform& nodeToWorld) {
+    const render::QuadMapping& map = stream.runMapping();
+    place(stream.keptStamp(), stream.frameStamp(), v, map, keyOf(map, drawLook().bits()), nodeToWorld);
+}
+
 void Sprite::placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
                            const AffineTransform& nodeToWorld) {
     place(stream.keptStamp(), stream.frameStamp(), slot.v, slot.map, keyOf(slot.map, drawLook().bits()), nodeToWorld);

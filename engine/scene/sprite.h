@@ -83,8 +83,7 @@ private:
         if (stream && quadState_ == QuadState::Ready && frameTextureHolds(SpriteFrame::textureChanges())) {
             const uint32_t look = drawLook().bits();
             if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, look)) {
-                const render::QuadMapping& map = stream->runMapping();
-                place(stream->keptStamp(), stream->frameStamp(), v, map, keyOf(map, look), nodeToWorld);
+                placeInRun(*stream, v, nodeToWorld);
                 return;
             }
         }
@@ -127,6 +126,9 @@ private:
         placedStamp_ = frameStamp;
         notePlaced(t);
     }
+    // place() for drawQuad, called, so that the walk's copies of drawQuad stay short.
+    [[gnu::noinline]] void placeInRun(const render::QuadStream& stream, render::Vertex* v,
+                                      const AffineTransform& nodeToWorld);
     // place() for draw(), out of its way when it draws into a list.
     [[gnu::noinline]] void placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
                                          const AffineTransform& nodeToWorld);
