@@ -249,12 +249,12 @@ public:
         bool takes(const Texture2D* texture, const BlendFunc& blend) const {
             return texture == texture_ && blend.bits() == blend_ && next_ != end_;
         }
-        // The next four vertices, once takes() has said yes.
-        Vertex* next(uint32_t color) {
-            Vertex* v = next_;
+        // The next four vertices, once takes() has said yes; taken (with their colour) by
+        // advance() once written.
+        Vertex* next() const { return next_; }
+        void advance(uint32_t color) {
             next_ += 4;
             colors_ &= color;
-            return v;
         }
         const QuadMapping& mapping() const { return map_; }
         // The mapping's id in the high word, for keys of (mapping, look).

@@ -713,7 +713,8 @@ template <bool kParentMoved>
         const uint32_t look = child->look_.bits();
         if (!sprite->keptFor(run.mappingKey() | look)) break;
         // drawLook_ is left as it is: only a node's own draw reads it, after its visit has set it.
-        sprite->placeKept(run.keptStamp(), run.frameStamp(), run.next(look), child->world_);
+        sprite->placeKept(run.keptStamp(), run.frameStamp(), run.next(), child->world_);
+        run.advance(child->look_.bits());  // read again: the loop has no register to keep it in
     }
     return size_t(at - children);
 }
