@@ -431,6 +431,30 @@ TEST_P(FrameToFrame, AnOriginPlacedSpriteMovedInARunKeepsItsOriginAtItsPosition)
     }
 }
 
+// A sprite whose world transform is asked for between frames, after its parent turned: the walk
+// then finds neither stale, yet the sprite's kept corners are still through the old turn.
+TEST_P(FrameToFrame, ASpriteWhoseWorldIsAskedForAfterItsParentTurnedIsDrawnTurned) {
+    engine::Texture2D* texture = scene_test::makeTexture(32, 16);
+    Node* group = Node::create();
+    group->setPosition(60, 40);
+    scene->addChild(group);
+    std::vector<Sprite*> sprites;
+    for (int s = 0; s < 3; ++s) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(12.0f * s, 4);
+        group->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    step(2);
+    for (int frame = 1; frame <= 6 && !HasFailure(); ++frame) {
+        group->setRotation(25.0f * frame);
+        if (frame % 2) sprites[2]->setPosition(12.0f * 2 + frame, 4);  // moved as well, or not
+        sprites[1]->convertToWorldSpace(Vec2());
+        step();
+        expectQuadsMatchTheTree(frame);
+    }
+}
+
 // A node whose draw changes what the walk has still to draw.
 class Meddler : public Node {
 public:
