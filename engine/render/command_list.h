@@ -228,8 +228,7 @@ public:
     public:
         explicit Cursor(QuadStream& stream)
             : stream_(stream),
-              map_(stream.run_.slot.map),
-              mapKey_(uint64_t(map_.id) << 32),
+              mapKey_(uint64_t(stream.run_.slot.map.id) << 32),
               texture_(stream.run_.texture),
               blend_(stream.run_.blend.bits()),
               next_(stream.run_.next),
@@ -256,7 +255,6 @@ public:
             next_ += 4;
             colors_ &= color;
         }
-        const QuadMapping& mapping() const { return map_; }
         // The mapping's id in the high word, for keys of (mapping, look).
         uint64_t mappingKey() const { return mapKey_; }
         uint32_t frameStamp() const { return frameStamp_; }
@@ -264,7 +262,6 @@ public:
 
     private:
         QuadStream& stream_;
-        const QuadMapping& map_;
         const uint64_t mapKey_;
         const Texture2D* const texture_;
         const uint64_t blend_;

@@ -293,12 +293,12 @@ private:
     class VisitWalk;
     // A child's visit, from the walk over this node's children.
     inline void visitChild(Node* child, DrawContext& context, const AffineTransform& nodeToWorld, uint32_t flags);
-    // Draws children_[i] on, while they are sprites without children whose kept quads continue
-    // the stream's run, and returns the index of the first child it leaves to visitChild.
     // A moved-only child's world translation under a parent (drawSpriteLeaves), and its
     // arithmetic.
     struct MoveUnder;
     inline void moveWorld(const MoveUnder& under);
+    // Draws children_[first] on, while they are sprites without children whose kept quads
+    // continue the stream's run, and returns the index of the first child it leaves to visitChild.
     // kParentMoved: this node's world transform has moved since the last frame.
     template <bool kParentMoved>
     size_t drawSpriteLeaves(size_t first, DrawContext& context, const AffineTransform& nodeToWorld);

@@ -192,7 +192,7 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     const render::QuadSlot& slot = context.addQuad(texture, blend_, getGlobalZOrder(), drawLook().bits());
     if (!slot.v) return;
     if (context.stream) {
-        placeInStream(*context.stream, slot, nodeToWorld);
+        placeInStream(*context.stream, slot.v, slot.map, nodeToWorld);
         return;
     }
     if (keyOf(slot.map, drawLook().bits()) != keptKey_) refillKept(slot.map, nodeToWorld);
@@ -201,14 +201,9 @@ void Sprite::draw(DrawContext& context, const AffineTransform& nodeToWorld) {
     notePlaced(nodeToWorld);
 }
 
-void Sprite::placeInRun(const render::QuadStream& stream, render::Vertex* v, const AffineTransform& nodeToWorld) {
-    const render::QuadMapping& map = stream.runMapping();
-    place(stream.keptStamp(), stream.frameStamp(), v, map, keyOf(map, drawLook().bits()), nodeToWorld);
-}
-
-void Sprite::placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
+void Sprite::placeInStream(const render::QuadStream& stream, render::Vertex* v, const render::QuadMapping& map,
                            const AffineTransform& nodeToWorld) {
-    place(stream.keptStamp(), stream.frameStamp(), slot.v, slot.map, keyOf(slot.map, drawLook().bits()), nodeToWorld);
+    place(stream.keptStamp(), stream.frameStamp(), v, map, keyOf(map, drawLook().bits()), nodeToWorld);
 }
 
 }  // namespace engine

@@ -83,7 +83,7 @@ private:
         if (stream && quadState_ == QuadState::Ready && frameTextureHolds(SpriteFrame::textureChanges())) {
             const uint32_t look = drawLook().bits();
             if (render::Vertex* v = stream->continueRun(quadTexture_, blend_, look)) {
-                placeInRun(*stream, v, nodeToWorld);
+                placeInStream(*stream, v, stream->runMapping(), nodeToWorld);
                 return;
             }
         }
@@ -112,26 +112,20 @@ private:
     // `v` holds it already from the frame before.
     [[gnu::always_inline]] void place(uint32_t keptStamp, uint32_t frameStamp, render::Vertex* v,
                                       const render::QuadMapping& map, uint64_t key, const AffineTransform& t) {
-        if (key != keptKey_) {
-            refillKept(map, t);
-        } else if (v == placedAt_ && placedStamp_ == keptStamp) {
-            render::placeCorners(v, placed_, keptCorners_, t);
-            placedStamp_ = frameStamp;
-            notePlaced(t);
-            return;
+        const bool refilled = key != keptKey_;
+        if (refilled) refillKept(map, t);
+        if (refilled || v != placedAt_ || placedStamp_ != keptStamp) {
+            for (int i = 0; i < 4; ++i) v[i] = kept_[i];
+            placedAt_ = v;
         }
-        for (int i = 0; i < 4; ++i) v[i] = kept_[i];
         render::placeCorners(v, placed_, keptCorners_, t);
-        placedAt_ = v;
         placedStamp_ = frameStamp;
         notePlaced(t);
     }
-    // place() for drawQuad, called, so that the walk's copies of drawQuad stay short.
-    [[gnu::noinline]] void placeInRun(const render::QuadStream& stream, render::Vertex* v,
-                                      const AffineTransform& nodeToWorld);
-    // place() for draw(), out of its way when it draws into a list.
-    [[gnu::noinline]] void placeInStream(const render::QuadStream& stream, const render::QuadSlot& slot,
-                                         const AffineTransform& nodeToWorld);
+    // place() for drawQuad and draw(), called: out of the way of the walk's copies of drawQuad
+    // and of draw()'s list frames.
+    [[gnu::noinline]] void placeInStream(const render::QuadStream& stream, render::Vertex* v,
+                                         const render::QuadMapping& map, const AffineTransform& nodeToWorld);
     // Tells the node whether the kept corners, just placed by t, are through its world's linear
     // part (they are when t is that world, as it is for every draw the walk makes).
     void notePlaced(const AffineTransform& t) const {
