@@ -12,6 +12,7 @@
 #include "engine/scene/engine_context.h"
 #include "engine/store/user_default.h"
 #include "game/GameRandom.h"
+#include "sns/GuestHead.h"
 
 namespace runner {
 namespace {
@@ -71,6 +72,7 @@ bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std
     engine::UserDefault::setStorePath(data + "UserDefault.sqlite");
     GameRandom::setSeedOverride(seed);
     if (seed) srand48(static_cast<long>(*seed));
+    guesthead::reseed(seed);
     return true;
 }
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+
+#include "sns/GuestHead.h"
 
 CUser* CUser::create() { return engine::createWithInit<CUser>(); }
 
@@ -32,7 +33,7 @@ void CUser::initZUNOData(const std::string& userName, double r) {
     utype = 1;
 }
 
-void CUser::initZUNOData(const std::string& userName) { initZUNOData(userName, drand48()); }
+void CUser::initZUNOData(const std::string& userName) { initZUNOData(userName, guesthead::next()); }
 
 int CUser::computeMaxLevel() const {
     for (int i = kLevels - 1; i >= 0; --i)

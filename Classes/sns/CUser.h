@@ -24,7 +24,7 @@ public:
     void initData();
     // A fresh guest account of the game's own server with a random built-in head; r is in [0, 1).
     void initZUNOData(const std::string& userName, double r);
-    // The same with one draw of the C library's generator (seeded by --seed in replays).
+    // The same with the next draw of the guest head's own generator (sns/GuestHead.h).
     void initZUNOData(const std::string& userName);
 
     // 1 + the last level index with a positive score, 0 when none.

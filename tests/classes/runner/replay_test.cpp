@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "desktop/replay_file.h"
+#include "sns/CUser.h"
+#include "sns/UserCache.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +115,45 @@ TEST_F(ReplayTest, AReplayWithOneTouchMovedEndsInAnotherState) {
     GameRun played = game("--replay " + replay + " --state-hash");
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_NE(hashOf(played), hashOf(recorded));
+}
+
+// A returning guest without a server id is made anew at launch, which draws its head. The seeded
+// round after it must shake as a fresh player's does: the death at step 492 shakes the scene.
+TEST_F(ReplayTest, AGuestMadeAtLaunchLeavesTheSeededRoundAsItWas) {
+    fs::create_directories(dir_ / "guest");
+    CUser* guest = CUser::create();
+    CUser* cache = CUser::create();
+    guest->name = "Ann";
+    ASSERT_TRUE(usercache::save((dir_ / "guest" / usercache::kFileName).string(), *guest, *cache, 0));
+    std::string taps = "--tap 330";
+    for (int f = 340; f < 700; f += 23) taps += " --tap " + std::to_string(f);
+    auto frames = [&](const std::string& data, GameRun* run) {
+        std::string dump = (dir_ / (data + ".jsonl")).string();
+        // Nothing listens on port 1: the login fails at once and changes nothing in the round.
+        *run = game("--frames 520 --seed 99 --data-dir " + (dir_ / data).string() +
+                    " --leaderboard-url http://127.0.0.1:1/services/ --dump-scene 495,500,505,510 --dump-file " + dump +
+                    " " + taps);
+        std::ifstream in(dump);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    GameRun fresh, returning;
+    std::vector<std::string> expected = frames("fresh", &fresh);
+    std::vector<std::string> got = frames("guest", &returning);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    ASSERT_EQ(returning.status, 0) << returning.err;
+    ASSERT_NE(returning.err.find("action 31"), std::string::npos) << "the guest's login went out";
+    ASSERT_EQ(expected.size(), 4u);
+    bool shaken = false;
+    for (const std::string& line : expected) {
+        rapidjson::Document frame;
+        frame.Parse(line.c_str());
+        ASSERT_TRUE(frame.IsObject() && frame.HasMember("scene"));
+        shaken = shaken || frame["scene"]["x"].GetDouble() != 0 || frame["scene"]["y"].GetDouble() != 0;
+    }
+    ASSERT_TRUE(shaken) << "the dumps fall inside the death's shake";
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(ReplayTest, EveryValueSurvivesTheFileExactly) {
