@@ -11,7 +11,6 @@ set(WALLHOPPERS_LEADERBOARD_TEST_URL "https://leaderboard-test.invalid/services/
 set(WALLHOPPERS_LEADERBOARD_DEV_URL "http://leaderboard-dev.invalid/ZUNO/services/" CACHE STRING
     "Leaderboard development server base URL (channel 2)")
 set(WALLHOPPERS_SHARE_LINK "https://wallhoppers.invalid/" CACHE STRING "Link of the Facebook share post")
-set(WALLHOPPERS_LEADERBOARD_CHANNEL "0" CACHE STRING "Leaderboard channel the client starts on (0 to 3)")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deployment_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/deployment_settings.h @ONLY)

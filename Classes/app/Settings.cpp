@@ -52,6 +52,4 @@ std::string leaderboardBaseUrl(int channel) {
 
 void setLeaderboardUrlOverride(const std::string& url) { leaderboardOverride() = url; }
 
-int leaderboardChannel() { return deployment::kLeaderboardChannel; }
-
 }  // namespace settings

@@ -20,7 +20,5 @@ void setReportBaseUrl(const std::string& url);
 // any other channel. An override (the desktop's --leaderboard-url) stands in for all three.
 std::string leaderboardBaseUrl(int channel);
 void setLeaderboardUrlOverride(const std::string& url);
-// The channel the dispatcher starts on.
-int leaderboardChannel();
 
 }  // namespace settings

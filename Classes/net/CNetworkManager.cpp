@@ -56,7 +56,7 @@ CNetworkManager* CNetworkManager::getNewworkManager() {
         g_manager = new CNetworkManager();
         g_manager->init();
         g_manager->serverAddress_ = "";
-        g_manager->channel_ = settings::leaderboardChannel();
+        g_manager->channel_ = 0;
         g_manager->setUrlFirst();
         g_manager->SetNetChannel(g_manager->channel_);
         CHttpClient::getInstance()->setTimeoutForRead(15);

@@ -89,7 +89,7 @@ TEST_F(NetworkManagerTest, EveryActionNumberHasItsPathAndOthersHaveNone) {
 }
 
 TEST_F(NetworkManagerTest, ChannelsSelectTheConfiguredBaseUrlsAndOthersLeaveItAsItWas) {
-    EXPECT_EQ(manager_->GetNetChannel(), settings::leaderboardChannel());
+    EXPECT_EQ(manager_->GetNetChannel(), 0);
     EXPECT_EQ(CHttpClient::getInstance()->getTimeoutForRead(), 15);
     const std::pair<int, std::string> channels[] = {{1, settings::leaderboardBaseUrl(1)},
                                                     {0, settings::leaderboardBaseUrl(0)},
