@@ -202,9 +202,8 @@ void CSNSManager::handleLoginAnswer(const Value& status) {
     if (img && img->IsString()) {
         std::string text(img->GetString(), img->GetStringLength());
         if (NativeUtils::isNum(text)) {
-            int head = std::atoi(text.c_str());
-            if (head >= 0 && head < CUser::kHeads)
-                my->headId = head;
+            if (std::optional<int> head = CUser::headNumber(text))
+                my->headId = *head;
             else
                 engine::log("SNS: head number %s is not one of the built-in heads; kept %d", text.c_str(), my->headId);
         } else {

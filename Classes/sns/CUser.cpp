@@ -1,7 +1,8 @@
-// CUser: reset, guest creation and the derived highest level.
+// CUser: reset, guest creation, head numbers from text and the derived highest level.
 #include "sns/CUser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "sns/GuestHead.h"
@@ -34,6 +35,19 @@ void CUser::initZUNOData(const std::string& userName, double r) {
 }
 
 void CUser::initZUNOData(const std::string& userName) { initZUNOData(userName, guesthead::next()); }
+
+std::optional<int> CUser::headNumber(const std::string& text) {
+    const char* const kSpace = " \t\n\v\f\r";
+    size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string::npos) return std::nullopt;
+    size_t last = text.find_last_not_of(kSpace);
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    int head = -1;
+    auto [stop, error] = std::from_chars(begin, end, head);
+    if (error != std::errc() || stop != end || head < 0 || head >= kHeads) return std::nullopt;
+    return head;
+}
 
 int CUser::computeMaxLevel() const {
     for (int i = kLevels - 1; i >= 0; --i)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/base/ref.h"
@@ -26,6 +27,10 @@ public:
     void initZUNOData(const std::string& userName, double r);
     // The same with the next draw of the guest head's own generator (sns/GuestHead.h).
     void initZUNOData(const std::string& userName);
+
+    // The built-in head a text names: a whole decimal number from 0 to 11, white space around it
+    // allowed; nothing for any other text ("1e2", "3.0", "+3", "12", too many digits).
+    static std::optional<int> headNumber(const std::string& text);
 
     // 1 + the last level index with a positive score, 0 when none.
     int computeMaxLevel() const;

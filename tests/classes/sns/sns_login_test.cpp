@@ -2,6 +2,7 @@
 // texts, the answer of a guest login, a cancelled login, the Facebook logins, feedback and the picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -78,6 +79,41 @@ TEST_F(SnsLoginTest, TheAnswerOfAGuestLoginFillsTheOwnRecord) {
     EXPECT_EQ(saved->uid, 7);
     EXPECT_EQ(saved->name, "Bo");
     EXPECT_EQ(saved->headId, 3);
+}
+
+// "img" as a number picks a built-in head when it names one whole; any other number keeps the head
+// with a log line, and text that is no number is the picture's address.
+TEST_F(SnsLoginTest, TheHeadNumberOfALoginAnswerIsTakenOnlyWhenItNamesAHead) {
+    struct Case {
+        const char* img;  // the JSON string's contents
+        int head;         // -1: the guest's own head stays
+    };
+    const Case cases[] = {
+        {"11", 11},      {"0", 0},    {" 7\\n", 7}, {"007", 7}, {"12", -1},
+        {"-1", -1},      {"1e2", -1}, {"3.0", -1},  {"+5", -1}, {"99999999999999999999", -1},
+        {"x/5.png", -1},
+    };
+    size_t answered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.img);
+        CSNSManager::DestroyInstance();
+        std::remove(CSNSManager::GetUserCachePath().c_str());
+        CSNSManager* sns = startClient();
+        ASSERT_TRUE(server_->answerOnce("logintest29.action",
+                                        std::string(R"({"errcode":0,"status":{"uuid":7,"img":")") + c.img + "\"}}"));
+        sns->ActionLogin29("Ann", 0);
+        my()->headId = 4;  // before the answer; none of the heads the table expects
+        ASSERT_TRUE(waitForRequests(16, ++answered));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(my()->uid, 7);
+        const bool picture = std::string(c.img) == "x/5.png";
+        EXPECT_EQ(my()->headId, c.head < 0 ? 4 : c.head);
+        EXPECT_EQ(my()->photoUrl, picture ? c.img : "");
+        const bool refused = c.head < 0 && !picture;
+        EXPECT_EQ(logged(std::string("SNS: head number ") + c.img + " is not one of the built-in heads; kept 4"),
+                  refused);
+        sns->DelNetworkObserver(&observer_);
+    }
 }
 
 TEST_F(SnsLoginTest, AnAnswerToACancelledLoginChangesNothingAndNotifiesNobody) {
