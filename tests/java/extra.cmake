@@ -1,6 +1,7 @@
 # JVM tests: the core library loaded by a real JVM (System.loadLibrary, -Xcheck:jni) with stand-ins
 # of the app's Java classes, and a check of the library's exports. The Java classes are compiled by
-# the build; the driver lives in a second copy of the core library (libwallhoppers_core_jvmtest).
+# the build; the driver lives in a second copy of the core library (libwallhoppers_core_jvmtest),
+# and the shipped library is called on its own as well.
 if(TARGET wallhoppers_core)
   set(JVM_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -60,6 +61,22 @@ if(TARGET wallhoppers_core)
       set_tests_properties(JvmBridge.${case} PROPERTIES
                            FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR in native method|FAILED:"
                            PASS_REGULAR_EXPRESSION "PASSED ${case}" ENVIRONMENT "${JVM_ENV}" TIMEOUT 120)
+    endforeach()
+
+    # The shipped library itself, without the driver: each case runs in a child JVM under -Xcheck:jni
+    # whose output the test reads (see ShippedLibraryTests.java).
+    foreach(case everyExport aJavaSideWithoutMethods loadedOutsideTheApp)
+      set(side app)
+      if(case STREQUAL "aJavaSideWithoutMethods")
+        set(side bare)
+      endif()
+      add_test(NAME JvmShippedCore.${case}
+               COMMAND ${Java_JAVA_EXECUTABLE} -Dwallhoppers.library=$<TARGET_FILE:wallhoppers_core>
+                       -Dwallhoppers.launcher=${JVM_CLASSES}/launcher -Dwallhoppers.shareLink=${WALLHOPPERS_SHARE_LINK}
+                       -cp ${JVM_CLASSES}/${side} wallhoppers.jvmtest.ShippedLibraryTests ${case} ${JVM_CLASSES}/${side})
+      set_tests_properties(JvmShippedCore.${case} PROPERTIES
+                           FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR in native method|FAILED:"
+                           ENVIRONMENT "${JVM_ENV}" TIMEOUT 120)
     endforeach()
   endif()
 endif()
