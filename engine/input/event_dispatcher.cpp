@@ -207,8 +207,9 @@ Touch* EventDispatcher::touchFor(Event::TouchPhase phase, int id, const Vec2& lo
     }
     if (phase != Event::TouchPhase::BEGAN) return nullptr;  // never began (or began while we dropped it)
     if (touches_.size() >= kMaxActiveTouches) {
-        if (!refusedTouch_)
+        if (!refusedTouch_) {
             log("INPUT: %zu touches are down at once; touch %d and later ones are ignored", touches_.size(), id);
+        }
         refusedTouch_ = true;
         return nullptr;
     }
