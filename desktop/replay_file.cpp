@@ -212,8 +212,9 @@ bool parseReplay(const std::string& text, Replay* replay, std::string* error) {
                 !parseFloat(w[4], &t.x) || !parseFloat(w[5], &t.y)) {
                 return fail(number, "bad touch");
             }
-            if (t.step > Replay::kMaxSteps)
+            if (t.step > Replay::kMaxSteps) {
                 return fail(number, "a touch at step " + w[1] + ", " + tooManySteps(t.step));
+            }
             uint64_t last = replay->touches.empty() ? 0 : replay->touches.back().step;
             if (t.step < last) return fail(number, "touches out of step order");
             touchesInStep = t.step == last ? touchesInStep + 1 : 1;
