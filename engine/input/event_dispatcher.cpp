@@ -208,7 +208,8 @@ Touch* EventDispatcher::touchFor(Event::TouchPhase phase, int id, const Vec2& lo
     if (phase != Event::TouchPhase::BEGAN) return nullptr;  // never began (or began while we dropped it)
     if (touches_.size() >= kMaxActiveTouches) {
         if (!refusedTouch_) {
-            log("INPUT: %zu touches are down at once; touch %d and later ones are ignored", touches_.size(), id);
+            log("INPUT: %zu touches are down at once; touch %d and any later one past that are ignored",
+                touches_.size(), id);
         }
         refusedTouch_ = true;
         return nullptr;
@@ -349,7 +350,6 @@ void EventDispatcher::finishTouch(Touch* touch) {
     auto it = std::find(touches_.begin(), touches_.end(), touch);
     if (it == touches_.end()) return;
     touches_.erase(it);
-    refusedTouch_ = false;
     // A claimer that could not be told (paused, disabled) forgets it too: claims stay among the
     // touches that are down, so no list grows with touches that are over.
     for (auto* list : {&entries_, &added_}) {

@@ -110,7 +110,8 @@ private:
 
     std::vector<Touch*> touches_;  // active touches, retained
     Touch* spareTouch_ = nullptr;  // an ended touch no handler kept, reused by the next one (no allocation per tap)
-    bool refusedTouch_ = false;    // a touch past kMaxActiveTouches was ignored and logged; reset when one ends
+    bool refusedTouch_ = false;    // a touch past kMaxActiveTouches was ignored and logged (once: a file
+                                   // that keeps the count at the bound would otherwise log every touch)
 
     DeliveryObserver deliveryObserver_;
     struct KeyEntry {

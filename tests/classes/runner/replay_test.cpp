@@ -261,12 +261,15 @@ TEST_F(ReplayTest, HostileFilesAreRefusedInOneLine) {
 }
 
 // Touches that begin and never end, within every bound: the run plays to its end, and the ones past
-// the touches a run can hold down at once are ignored with one line.
+// the touches a run can hold down at once are ignored, said in one line however often it happens.
 TEST_F(ReplayTest, TouchesThatNeverEndArePlayedWithinTheBound) {
     runner::Replay replay;
     replay.seed = 2;
     replay.steps = 30;
     for (int id = 0; id < 20000; ++id) replay.touches.push_back({uint64_t(10 + id / 4000), 'b', id, 300, 450});
+    // Room again, and then past the bound a second time: still the one line.
+    for (int id = 0; id < 128; ++id) replay.touches.push_back({20, 'e', id, 300, 450});
+    for (int id = 20000; id < 20300; ++id) replay.touches.push_back({21, 'b', id, 300, 450});
     writeFile(dir_ / "held.replay", runner::formatReplay(replay));
     GameRun run = game("--replay " + (dir_ / "held.replay").string() + " --state-hash");
     EXPECT_EQ(run.status, 0) << run.err;

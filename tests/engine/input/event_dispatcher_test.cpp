@@ -274,7 +274,8 @@ TEST_F(Dispatch, CancelledGoesToTheClaimer) {
 // costs no more than the first (a long list here made every touch scan all earlier ones).
 TEST_F(Dispatch, TouchesDownAtOnceAreBoundedAndClaimsEndWithTheirTouch) {
     const int cap = static_cast<int>(engine::EventDispatcher::kMaxActiveTouches);
-    misuse.expect("touches are down at once; touch " + std::to_string(cap) + " and later ones are ignored");
+    misuse.expect("touches are down at once; touch " + std::to_string(cap) +
+                  " and any later one past that are ignored");
     Node* node = child(scene, 0, "n");
     auto* listener = listen(node, "n", true, false);
     int began = 0;
