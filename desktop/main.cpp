@@ -1,7 +1,10 @@
 // The `wallhoppers` executable: parses the flags, finds the assets and the data directory, takes the
-// directory's lock, sends the log to its file, and runs the game headless or in a window.
+// directory's lock, sends the log to its file, and runs the game headless or in a window. Any
+// exception that would escape, on any thread, ends the run with one line and exit status 2.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/replay_session.h"
+#include "desktop/unexpected_error.h"
 #include "desktop/window_run.h"
 #include "app/Settings.h"
 #include "engine/base/log.h"
@@ -22,14 +26,27 @@
 
 namespace {
 
+// A mkdtemp pattern in the temporary directory; one that does not exist makes mkdtemp fail, in one line.
+std::string scratchPattern(const char* name) {
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(error);
+    if (error) {
+        const char* tmpdir = std::getenv("TMPDIR");
+        dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    }
+    return (dir / name).string();
+}
+
 // --bot: every round on a scratch data directory unless one is given, so the player's bests stay theirs.
 int runBot(const runner::Options& options, const std::string& resources) {
     std::string dir = options.dataDir;
     std::string scratch;
     if (dir.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wallhoppers-bot-XXXXXX").string();
+        std::string pattern = scratchPattern("wallhoppers-bot-XXXXXX");
         if (!mkdtemp(pattern.data())) {
-            std::fprintf(stderr, "wallhoppers: cannot make a data directory for the bot\n");
+            const char* why = std::strerror(errno);
+            std::fprintf(stderr, "wallhoppers: cannot make a data directory for the bot in %s: %s\n",
+                         std::filesystem::path(pattern).parent_path().c_str(), why);
             return 1;
         }
         dir = scratch = pattern;
@@ -48,9 +65,17 @@ int runBot(const runner::Options& options, const std::string& resources) {
     return 0;
 }
 
-}  // namespace
+// A replay's own data directory, removed however the run ends.
+struct ScratchDir {
+    std::string path;
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
+    runner::setRunStage("reading the flags");
     runner::Options options;
     std::string error;
     if (!runner::parseOptions(argc, argv, &options, &error)) {
@@ -62,6 +87,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.bot) {
+        runner::setRunStage("playing bot rounds");
         std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
         if (resources.empty()) {
             std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
@@ -86,8 +112,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     runner::Replay replay;
-    std::string replayDir;  // a replay's own data directory, removed at the end
+    ScratchDir replayDir;
     if (!options.replayFile.empty()) {
+        runner::setRunStage("reading the replay");
         if (!runner::loadReplay(options.replayFile, &replay, &error) ||
             !runner::applyReplayOptions(replay, &options, &error)) {
             std::fprintf(stderr, "wallhoppers: cannot replay %s: %s\n", options.replayFile.c_str(), error.c_str());
@@ -95,23 +122,22 @@ int main(int argc, char** argv) {
         }
         if (options.dataDir.empty()) {
             // The player's own store is neither read nor changed by a replay.
-            std::string pattern = (std::filesystem::temp_directory_path() / "wallhoppers-replay-XXXXXX").string();
+            std::string pattern = scratchPattern("wallhoppers-replay-XXXXXX");
             if (!mkdtemp(pattern.data())) {
-                std::fprintf(stderr, "wallhoppers: cannot make a data directory for the replay\n");
+                const char* why = std::strerror(errno);
+                std::fprintf(stderr, "wallhoppers: cannot make a data directory for the replay in %s: %s\n",
+                             std::filesystem::path(pattern).parent_path().c_str(), why);
                 return 1;
             }
-            replayDir = options.dataDir = pattern;
+            replayDir.path = options.dataDir = pattern;
         }
     }
     auto finish = [&](int code) {
         // The run has saved and delivered what it waited for: later hand-overs are dropped, with a line.
         engine::Director::getMainThreadQueue().close();
-        if (!replayDir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(replayDir, ignored);
-        }
         return code;
     };
+    runner::setRunStage("starting the game");
     if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
     std::string dataDir, note;
     if (!runner::chooseDataDir(options.dataDir, &dataDir, &note, &error)) {
@@ -158,6 +184,14 @@ int main(int argc, char** argv) {
     if (options.hitboxes) runner::enableHitboxes();
     if (!options.replayFile.empty()) runner::applyReplayStore(replay);
     const runner::Replay* playing = options.replayFile.empty() ? nullptr : &replay;
+    runner::setRunStage("running the game");
     if (options.headless) return finish(runner::runHeadless(options, playing));
     return finish(runner::runWindowed(options, playing));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    runner::reportUnexpectedOnTerminate();
+    return runner::runReportingUnexpected([&] { return run(argc, argv); });
 }

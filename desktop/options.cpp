@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "desktop/replay_file.h"
+
 namespace runner {
 namespace {
 
@@ -118,9 +120,11 @@ std::string usageText() {
            "  --report-url URL      base URL of the device report server (http or https; \"\" sends none)\n"
            "  --leaderboard-url URL the leaderboard server's base URL, ending in /services/ (default: the\n"
            "                        built-in ones)\n"
-           "  --record FILE         write a replay of this run (seed, frame size, settings, every touch)\n"
+           "  --record FILE         write a replay of this run (seed, frame size, settings, every touch;\n"
+           "                        at most 24 hours of steps)\n"
            "  --replay FILE         play a replay back, headless or in the window, on a fresh data directory\n"
-           "                        unless --data-dir is given\n"
+           "                        unless --data-dir is given; a damaged or hostile file is refused in one\n"
+           "                        line (exit status 2)\n"
            "  --state-hash          print one hash of the game state at the end of the run\n"
            "  --bot                 play seeded rounds of every mode with the bot; CSV per round on standard\n"
            "                        output (seeds from --seed, default 1), a summary per mode on standard error\n"
@@ -269,6 +273,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     }
     if (!options->recordFile.empty() && !options->replayFile.empty()) {
         *error = "--record and --replay cannot be used together";
+        return false;
+    }
+    // Found out before the run rather than after it: the recording could not be saved.
+    if (!options->recordFile.empty() && options->frames && *options->frames > Replay::kMaxSteps) {
+        *error = "--record holds at most " + std::to_string(Replay::kMaxSteps) +
+                 " steps (24 hours at 60 a second), not --frames " + std::to_string(*options->frames);
         return false;
     }
     if (!options->replayFile.empty() && !options->taps.empty()) {

@@ -2,27 +2,36 @@
 //   wallhoppers-replay 1
 //   seed S / window W H / store KEYHEX VALUEHEX / touch STEP PHASE ID X Y (hex floats) / steps N
 //   check HASH   (FNV-1a 64 of every byte before this line)
+// The check finds damage (a cut, a flipped bit); it is no signature, so a file that passes it is
+// still held to the bounds in replay_file.h: its size, the steps, the touches in one step, the
+// store records and their lengths.
 #include "desktop/replay_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace runner {
 namespace {
 
 const char kMagic[] = "wallhoppers-replay";
 
-uint64_t fnv1a(const std::string& bytes) {
+uint64_t fnv1a(const char* bytes, size_t size) {
     uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
         hash *= 1099511628211ull;
     }
     return hash;
@@ -82,14 +91,42 @@ bool parseFloat(const std::string& text, float* out) {
     return true;
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) out.push_back(word);
-    return out;
+// The words of one line (split at white space as the writer never puts any inside a word); at
+// most `most` + 1 of them, which is enough to see that a line has too many.
+void words(const std::string& text, size_t begin, size_t end, size_t most, std::vector<std::string>* out) {
+    out->clear();
+    size_t i = begin;
+    while (out->size() <= most) {
+        while (i < end && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == end) break;
+        size_t start = i;
+        while (i < end && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        out->emplace_back(text, start, i - start);
+    }
+}
+
+std::string tooManySteps(uint64_t steps) {
+    return "more steps than a replay holds (" + std::to_string(steps) + "; at most " +
+           std::to_string(Replay::kMaxSteps) + ", 24 hours at 60 a second)";
+}
+
+std::string tooManyTouches(uint64_t step) {
+    return "more than " + std::to_string(Replay::kMaxTouchesPerStep) + " touches in step " + std::to_string(step);
+}
+
+std::string tooManyRecords() { return "more than " + std::to_string(Replay::kMaxStoreRecords) + " store records"; }
+
+std::string storeTooLong() {
+    return "a store key or value longer than " + std::to_string(Replay::kMaxStoreTextBytes) + " bytes";
 }
 
 }  // namespace
+
+std::string withCheck(std::string text) {
+    char line[32];
+    std::snprintf(line, sizeof line, "check %016" PRIx64 "\n", fnv1a(text.data(), text.size()));
+    return text += line;
+}
 
 std::string formatReplay(const Replay& replay) {
     std::string text = std::string(kMagic) + " " + std::to_string(Replay::kVersion) + "\n";
@@ -102,44 +139,47 @@ std::string formatReplay(const Replay& replay) {
         text += line;
     }
     text += "steps " + std::to_string(replay.steps) + "\n";
-    std::snprintf(line, sizeof line, "check %016" PRIx64 "\n", fnv1a(text));
-    return text + line;
+    return withCheck(std::move(text));
 }
 
 bool parseReplay(const std::string& text, Replay* replay, std::string* error) {
     *replay = Replay();
-    auto fail = [&](int lineNumber, const std::string& why) {
+    auto fail = [&](size_t lineNumber, const std::string& why) {
         *error = lineNumber ? "line " + std::to_string(lineNumber) + ": " + why : why;
         return false;
     };
+    if (text.size() > Replay::kMaxBytes) return fail(0, "larger than any replay");
+    std::vector<std::string> w;
     // The first line says the version; a later one is refused before anything else is read.
-    size_t firstEnd = text.find('\n');
-    std::vector<std::string> first = words(text.substr(0, firstEnd));
+    size_t firstEnd = std::min(text.find('\n'), text.size());
+    words(text, 0, std::min(firstEnd, size_t{64}), 2, &w);
     uint64_t version = 0;
-    if (first.size() != 2 || first[0] != kMagic || !parseU64(first[1], &version) || version == 0) {
+    if (firstEnd > 64 || w.size() != 2 || w[0] != kMagic || !parseU64(w[1], &version) || version == 0) {
         return fail(0, "not a replay file");
     }
     if (version > static_cast<uint64_t>(Replay::kVersion)) {
-        return fail(0, "written by a later version (format " + first[1] + "; this build reads up to " +
+        return fail(0, "written by a later version (format " + w[1] + "; this build reads up to " +
                            std::to_string(Replay::kVersion) + ")");
     }
     size_t checkAt = text.rfind("check ");
-    if (checkAt == std::string::npos || (checkAt > 0 && text[checkAt - 1] != '\n')) {
+    if (checkAt == std::string::npos || checkAt <= firstEnd || text[checkAt - 1] != '\n') {
         return fail(0, "damaged: the check line is missing");
     }
-    std::vector<std::string> check = words(text.substr(checkAt));
     char expected[17];
-    std::snprintf(expected, sizeof expected, "%016" PRIx64, fnv1a(text.substr(0, checkAt)));
-    if (check.size() != 2 || check[1] != expected || text.find('\n', checkAt) + 1 != text.size()) {
+    std::snprintf(expected, sizeof expected, "%016" PRIx64, fnv1a(text.data(), checkAt));
+    words(text, checkAt, text.size(), 2, &w);
+    if (w.size() != 2 || w[1] != expected || text.find('\n', checkAt) + 1 != text.size()) {
         return fail(0, "damaged: the contents do not match their check");
     }
 
     bool haveSeed = false, haveWindow = false, haveSteps = false;
-    std::istringstream in(text.substr(firstEnd + 1, checkAt - firstEnd - 1));
-    int number = 1;
-    for (std::string line; std::getline(in, line);) {
+    uint64_t touchesInStep = 0;
+    size_t number = 1;
+    for (size_t begin = firstEnd + 1; begin < checkAt;) {
+        size_t end = text.find('\n', begin);  // the check line follows, so there is one
         ++number;
-        std::vector<std::string> w = words(line);
+        words(text, begin, end, 6, &w);
+        begin = end + 1;
         if (w.empty()) return fail(number, "empty line");
         if (haveSteps) return fail(number, "nothing may follow the step count");
         if (w[0] == "seed" && w.size() == 2 && !haveSeed) {
@@ -155,9 +195,16 @@ bool parseReplay(const std::string& text, Replay* replay, std::string* error) {
             replay->height = static_cast<int>(height);
             haveWindow = true;
         } else if (w[0] == "store" && w.size() == 3) {
+            if (replay->store.size() == Replay::kMaxStoreRecords) return fail(number, tooManyRecords());
+            if (w[1].size() > 2 * Replay::kMaxStoreTextBytes || w[2].size() > 2 * Replay::kMaxStoreTextBytes) {
+                return fail(number, storeTooLong());
+            }
             std::string key, value;
-            if (!fromHex(w[1], &key) || !fromHex(w[2], &value) || key.empty()) return fail(number, "bad store entry");
-            replay->store.emplace_back(key, value);
+            // A key is text: the store looks keys up by C string.
+            if (!fromHex(w[1], &key) || !fromHex(w[2], &value) || key.empty() || key.find('\0') != std::string::npos) {
+                return fail(number, "bad store entry");
+            }
+            replay->store.emplace_back(std::move(key), std::move(value));
         } else if (w[0] == "touch" && w.size() == 6) {
             ReplayTouch t;
             if (!parseU64(w[1], &t.step) || t.step == 0 || w[2].size() != 1 ||
@@ -165,13 +212,18 @@ bool parseReplay(const std::string& text, Replay* replay, std::string* error) {
                 !parseFloat(w[4], &t.x) || !parseFloat(w[5], &t.y)) {
                 return fail(number, "bad touch");
             }
-            if (!replay->touches.empty() && t.step < replay->touches.back().step) {
-                return fail(number, "touches out of step order");
+            if (t.step > Replay::kMaxSteps) {
+                return fail(number, "a touch at step " + w[1] + ", " + tooManySteps(t.step));
             }
+            uint64_t last = replay->touches.empty() ? 0 : replay->touches.back().step;
+            if (t.step < last) return fail(number, "touches out of step order");
+            touchesInStep = t.step == last ? touchesInStep + 1 : 1;
+            if (touchesInStep > Replay::kMaxTouchesPerStep) return fail(number, tooManyTouches(t.step));
             t.phase = w[2][0];
             replay->touches.push_back(t);
         } else if (w[0] == "steps" && w.size() == 2) {
             if (!parseU64(w[1], &replay->steps)) return fail(number, "bad step count");
+            if (replay->steps > Replay::kMaxSteps) return fail(number, tooManySteps(replay->steps));
             haveSteps = true;
         } else {
             return fail(number, "unknown or repeated record '" + w[0] + "'");
@@ -184,21 +236,81 @@ bool parseReplay(const std::string& text, Replay* replay, std::string* error) {
     return true;
 }
 
+bool replayFits(const Replay& replay, std::string* error) {
+    if (replay.steps > Replay::kMaxSteps) {
+        *error = tooManySteps(replay.steps);
+        return false;
+    }
+    if (replay.store.size() > Replay::kMaxStoreRecords) {
+        *error = tooManyRecords();
+        return false;
+    }
+    for (auto& [key, value] : replay.store) {
+        if (key.size() > Replay::kMaxStoreTextBytes || value.size() > Replay::kMaxStoreTextBytes) {
+            *error = storeTooLong();
+            return false;
+        }
+    }
+    size_t inStep = 0;
+    for (size_t i = 0; i < replay.touches.size(); ++i) {
+        inStep = i > 0 && replay.touches[i].step == replay.touches[i - 1].step ? inStep + 1 : 1;
+        if (inStep > Replay::kMaxTouchesPerStep) {
+            *error = tooManyTouches(replay.touches[i].step);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool loadReplay(const std::string& path, Replay* replay, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read it";
+    *replay = Replay();
+    auto refuse = [&](const std::string& why) {
+        *error = why;
         return false;
+    };
+    auto kind = [](const struct stat& st) -> const char* {
+        if (S_ISREG(st.st_mode)) return nullptr;
+        if (S_ISDIR(st.st_mode)) return "it is a directory, not a replay file";
+        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return "it is a pipe or socket, not a replay file";
+        return "it is a device, not a replay file";
+    };
+    // Looked at before it is opened (opening some devices does something), then once more on the
+    // open file, which is what is read. Non-blocking: a FIFO that took the place meanwhile does not wait.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return refuse(std::string("cannot read it: ") + std::strerror(errno));
+    if (const char* why = kind(st)) return refuse(why);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse(std::string("cannot read it: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) return refuse(std::string("cannot read it: ") + std::strerror(errno));
+    if (const char* why = kind(st)) return refuse(why);
+    std::string tooLarge = "larger than any replay (at most " + std::to_string(Replay::kMaxBytes) + " bytes)";
+    if (static_cast<uint64_t>(st.st_size) > Replay::kMaxBytes) {
+        return refuse(std::to_string(st.st_size) + " bytes, " + tooLarge);
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > (64u << 20)) {
-        *error = "damaged: larger than any replay";
-        return false;
+    // At most one byte past the limit, in case the file grows while it is read.
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t have = 0;
+    while (true) {
+        if (have == text.size()) {
+            if (text.size() > Replay::kMaxBytes) return refuse("it grew while read, " + tooLarge);
+            text.resize(std::min(text.size() * 2 + 4096, Replay::kMaxBytes + 1));
+        }
+        ssize_t got = ::read(fd, &text[have], text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return refuse(std::string("cannot read it: ") + std::strerror(errno));
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
     }
+    text.resize(have);
     return parseReplay(text, replay, error);
 }
 
 bool saveReplay(const std::string& path, const Replay& replay, std::string* error) {
+    if (!replayFits(replay, error)) return false;
     std::string temporary = path + ".tmp";
     std::string text = formatReplay(replay);
     FILE* file = std::fopen(temporary.c_str(), "wb");

@@ -72,8 +72,7 @@ std::vector<std::pair<std::string, std::string>> snapshotStore() {
 }
 
 void applyReplayStore(const Replay& replay) {
-    auto* store = engine::UserDefault::getInstance();
-    for (auto& [key, value] : replay.store) store->setStringForKey(key.c_str(), value);
+    if (!replay.store.empty()) engine::UserDefault::getInstance()->setStringsForKeys(replay.store);
 }
 
 void ReplayRecorder::start(uint64_t seed, int width, int height) {

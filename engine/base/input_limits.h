@@ -22,4 +22,7 @@ constexpr unsigned kMaxJsonDepth = 64;
 // The leaderboard cache file: a few hundred player records at most.
 constexpr std::size_t kMaxCacheFileBytes = std::size_t{4} << 20;
 
+// A replay file (--replay): 24 hours of play tapping five times a second take about half of it.
+constexpr std::size_t kMaxReplayBytes = std::size_t{64} << 20;
+
 }  // namespace engine::limits

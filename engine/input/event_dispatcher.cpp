@@ -206,6 +206,14 @@ Touch* EventDispatcher::touchFor(Event::TouchPhase phase, int id, const Vec2& lo
         return touch;
     }
     if (phase != Event::TouchPhase::BEGAN) return nullptr;  // never began (or began while we dropped it)
+    if (touches_.size() >= kMaxActiveTouches) {
+        if (!refusedTouch_) {
+            log("INPUT: %zu touches are down at once; touch %d and any later one past that are ignored",
+                touches_.size(), id);
+        }
+        refusedTouch_ = true;
+        return nullptr;
+    }
     Touch* touch = spareTouch_ ? spareTouch_ : new Touch();
     spareTouch_ = nullptr;
     touch->begin(id, location);
@@ -334,19 +342,25 @@ void EventDispatcher::dispatchTouch(Event::TouchPhase phase, int id, const Vec2&
         releaseRemoved();
     }
 
-    if (phase == Event::TouchPhase::ENDED || phase == Event::TouchPhase::CANCELLED) {
-        auto it = std::find(touches_.begin(), touches_.end(), touch);
-        if (it != touches_.end()) {
-            touches_.erase(it);
-            // Held only by the list and this delivery: nobody can see it change, so it is kept for reuse.
-            if (!spareTouch_ && touch->getReferenceCount() == 2) {
-                spareTouch_ = touch;
-            } else {
-                touch->release();
-            }
-        }
-    }
+    if (phase == Event::TouchPhase::ENDED || phase == Event::TouchPhase::CANCELLED) finishTouch(touch);
     touch->release();
+}
+
+void EventDispatcher::finishTouch(Touch* touch) {
+    auto it = std::find(touches_.begin(), touches_.end(), touch);
+    if (it == touches_.end()) return;
+    touches_.erase(it);
+    // A claimer that could not be told (paused, disabled) forgets it too: claims stay among the
+    // touches that are down, so no list grows with touches that are over.
+    for (auto* list : {&entries_, &added_}) {
+        for (Entry& entry : *list) entry.listener->unclaim(touch->getId());
+    }
+    // Held only by the list and this delivery: nobody can see it change, so it is kept for reuse.
+    if (!spareTouch_ && touch->getReferenceCount() == 2) {
+        spareTouch_ = touch;
+    } else {
+        touch->release();
+    }
 }
 
 // --- keys and the wheel -----------------------------------------------------------------------

@@ -43,6 +43,12 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
+    // Touches down at once. Every input source stays far below (the window 12, the browser 66); a
+    // touch that begins past it is ignored, with one log line, so touches that never end cannot make
+    // each later one cost more.
+    static constexpr size_t kMaxActiveTouches = 128;
+    size_t getActiveTouchCount() const { return touches_.size(); }
+
     // Injection in design points, from any thread; delivered by dispatchQueuedTouches.
     void queueTouchBegan(int id, const Vec2& location);
     void queueTouchMoved(int id, const Vec2& location);
@@ -85,6 +91,7 @@ private:
 
     void queue(Event::TouchPhase phase, int id, const Vec2& location);
     Touch* touchFor(Event::TouchPhase phase, int id, const Vec2& location);
+    void finishTouch(Touch* touch);
     void sortForDispatch();
     // The drawing order of the nodes in wanted_ (sorted) under the running scene, into drawOrder_.
     void collectDrawOrder(Node* node, uint32_t& visitIndex);
@@ -103,6 +110,8 @@ private:
 
     std::vector<Touch*> touches_;  // active touches, retained
     Touch* spareTouch_ = nullptr;  // an ended touch no handler kept, reused by the next one (no allocation per tap)
+    bool refusedTouch_ = false;    // a touch past kMaxActiveTouches was ignored and logged (once: a file
+                                   // that keeps the count at the bound would otherwise log every touch)
 
     DeliveryObserver deliveryObserver_;
     struct KeyEntry {

@@ -114,6 +114,20 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
     trace::emit("store", trace::Fields().add("op", "set").add("key", key).add("value", value));
 }
 
+void UserDefault::setStringsForKeys(const std::vector<std::pair<std::string, std::string>>& entries) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [key, value] : entries) {
+            values_[key] = value;
+            pending_[key] = value;
+        }
+        commitPending();
+    }
+    for (const auto& [key, value] : entries) {
+        trace::emit("store", trace::Fields().add("op", "set").add("key", key).add("value", value));
+    }
+}
+
 void UserDefault::deleteValueForKey(const char* key) {
     if (!key) return;
     {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -32,6 +34,9 @@ public:
     // Both commit at once (synchronous=FULL). A change whose write fails stays in memory, is
     // retried with the next write or flush, and is logged once.
     void setStringForKey(const char* key, const std::string& value);
+    // Sets every pair (a later one wins over an earlier one with its key) and commits them
+    // together: one durable transaction, all of them or none, in place of one per key.
+    void setStringsForKeys(const std::vector<std::pair<std::string, std::string>>& entries);
     void deleteValueForKey(const char* key);
     // Writes whatever an earlier failure left unwritten; the point where callers want their data safe.
     void flush();

@@ -64,6 +64,7 @@ TEST_F(HeadlessRunnerTest, BadFlagsAreRejectedInOneLine) {
                           {{"--dump-scene", "0,5"}, "steps (from 1)"},
                           {{"--headless", "--frames", "700", "--dump-scene", "700,720"},
                            "--dump-scene step 720 comes after the last step (--frames 700)"},
+                          {{"--headless", "--record", "r", "--frames", "5184001"}, "--record holds at most 5184000"},
                           {{"--window", "10x10"}, "--window wants WxH"},
                           {{"--frames"}, "--frames needs a value"},
                           {{"--bogus"}, "unknown option '--bogus'"},

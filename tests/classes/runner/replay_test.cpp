@@ -1,7 +1,11 @@
 // Replays: a recorded run played back gives the same end state, a changed touch a different one,
-// the file keeps every value exactly, and damaged or later-version files are refused.
+// the file keeps every value exactly, and damaged, hostile or later-version files are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +233,92 @@ TEST_F(ReplayTest, DamagedAndLaterVersionFilesAreRefused) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("cannot replay"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("later version"), std::string::npos) << run.err;
+}
+
+// Files made to run away: each is refused in one line, before the game starts and without being
+// read whole. The check is no signature, so the ones past a count carry a correct one.
+TEST_F(ReplayTest, HostileFilesAreRefusedInOneLine) {
+    runner::Replay base;
+    base.seed = 1;
+    base.steps = 100;
+    auto save = [&](const std::string& name, const std::string& text) {
+        writeFile(dir_ / name, text);
+        return (dir_ / name).string();
+    };
+    runner::Replay longRun = base;
+    longRun.steps = runner::Replay::kMaxSteps + 1;
+    runner::Replay neverEnding = base;  // a million touches begun in one step, none ended
+    neverEnding.touches.reserve(1000000);
+    for (int id = 0; id < 1000000; ++id) neverEnding.touches.push_back({5, 'b', id, 300, 450});
+    runner::Replay manyRecords = base;
+    for (int i = 0; i <= int(runner::Replay::kMaxStoreRecords); ++i)
+        manyRecords.store.emplace_back("k" + std::to_string(i), "v");
+    runner::Replay longValue = base;
+    longValue.store.emplace_back("bestCoin1", std::string(runner::Replay::kMaxStoreTextBytes + 1, 'x'));
+
+    fs::create_directory(dir_ / "a directory");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // nobody ever writes to it
+    // Sparse: their size says what they are, and nothing of it is read.
+    save("just over.replay", "");
+    fs::resize_file(dir_ / "just over.replay", runner::Replay::kMaxBytes + 1);
+    save("2 GB.replay", "");
+    fs::resize_file(dir_ / "2 GB.replay", std::uintmax_t{2} << 30);
+    // Over the limit in real bytes, a replay's beginning and then its padding.
+    std::string big = runner::formatReplay(base);
+    big.insert(big.find("steps"), runner::Replay::kMaxBytes, ' ');
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a directory", (dir_ / "a directory").string(), "is a directory"},
+        {"a FIFO with no writer", (dir_ / "fifo").string(), "is a pipe or socket"},
+        {"a sparse file just over the limit", (dir_ / "just over.replay").string(), "larger than any replay"},
+        {"a sparse 2 GB file", (dir_ / "2 GB.replay").string(), "2147483648 bytes, larger than any replay"},
+        {"a file over the limit", save("big.replay", big), "larger than any replay"},
+        {"steps past 24 hours", save("long.replay", runner::formatReplay(longRun)), "more steps than a replay holds"},
+        {"a million touches begun and never ended", save("touches.replay", runner::formatReplay(neverEnding)),
+         "more than 4096 touches in step 5"},
+        {"too many store records", save("records.replay", runner::formatReplay(manyRecords)),
+         "more than 64 store records"},
+        {"a store value too long", save("value.replay", runner::formatReplay(longValue)), "longer than 4096 bytes"},
+        {"a missing file", (dir_ / "missing.replay").string(), "cannot read it: No such file"},
+    };
+    if (access("/dev/zero", R_OK) == 0) cases.push_back({"/dev/zero", "/dev/zero", "is a device"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun run = game("--replay '" + c.path + "' --frames 1");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("wallhoppers: cannot replay " + c.path + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+
+    // What a replay cannot hold is never written either.
+    std::string error;
+    EXPECT_FALSE(runner::saveReplay((dir_ / "saved.replay").string(), longRun, &error));
+    EXPECT_NE(error.find("more steps than a replay holds"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir_ / "saved.replay"));
+}
+
+// Touches that begin and never end, within every bound: the run plays to its end, and the ones past
+// the touches a run can hold down at once are ignored, said in one line however often it happens.
+TEST_F(ReplayTest, TouchesThatNeverEndArePlayedWithinTheBound) {
+    runner::Replay replay;
+    replay.seed = 2;
+    replay.steps = 30;
+    for (int id = 0; id < 20000; ++id) replay.touches.push_back({uint64_t(10 + id / 4000), 'b', id, 300, 450});
+    // Room again, and then past the bound a second time: still the one line.
+    for (int id = 0; id < 128; ++id) replay.touches.push_back({20, 'e', id, 300, 450});
+    for (int id = 20000; id < 20300; ++id) replay.touches.push_back({21, 'b', id, 300, 450});
+    writeFile(dir_ / "held.replay", runner::formatReplay(replay));
+    GameRun run = game("--replay " + (dir_ / "held.replay").string() + " --state-hash");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(hashOf(run).size(), 16u);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("INPUT: 128 touches are down at once"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -269,3 +269,34 @@ TEST_F(Dispatch, CancelledGoesToTheClaimer) {
 }
 
 }  // namespace
+
+// Touches that begin and never end: what the dispatcher holds stays bounded, so each later touch
+// costs no more than the first (a long list here made every touch scan all earlier ones).
+TEST_F(Dispatch, TouchesDownAtOnceAreBoundedAndClaimsEndWithTheirTouch) {
+    const int cap = static_cast<int>(engine::EventDispatcher::kMaxActiveTouches);
+    misuse.expect("touches are down at once; touch " + std::to_string(cap) +
+                  " and any later one past that are ignored");
+    Node* node = child(scene, 0, "n");
+    auto* listener = listen(node, "n", true, false);
+    int began = 0;
+    listener->onTouchBegan = [&](Touch*, Event*) { return ++began, true; };
+    for (int id = 0; id < cap + 500; ++id) dispatcher()->queueTouchBegan(id, Vec2(1, 1));
+    step();
+    EXPECT_EQ(began, cap);  // the ones past the bound reach nobody
+    EXPECT_EQ(dispatcher()->getActiveTouchCount(), size_t(cap));
+    EXPECT_TRUE(listener->hasClaimed(cap - 1));
+    EXPECT_FALSE(listener->hasClaimed(cap));
+
+    // They end while their claimer is paused: it is not told, and forgets them all the same.
+    node->pause();
+    for (int id = 0; id < cap + 500; ++id) dispatcher()->queueTouchEnded(id, Vec2(1, 1));
+    step();
+    EXPECT_EQ(dispatcher()->getActiveTouchCount(), 0u);
+    for (int id = 0; id < cap; ++id) ASSERT_FALSE(listener->hasClaimed(id)) << id;
+
+    // With room again, a new touch is taken.
+    node->resume();
+    tap();
+    EXPECT_EQ(began, cap + 1);
+    EXPECT_EQ(dispatcher()->getActiveTouchCount(), 0u);
+}

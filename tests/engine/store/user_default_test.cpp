@@ -197,6 +197,39 @@ TEST_F(UserDefaultTest, SetsAndFlushesAreTraced) {
     EXPECT_EQ(events_, (std::vector<std::string>{R"("op":"set","key":"voice","value":"MTAw")", R"("op":"flush")"}));
 }
 
+// Frames in the store's write-ahead log: every commit appends at least one.
+size_t walFrames(const fs::path& store) {
+    std::string wal = readFile(store.string() + "-wal");
+    if (wal.size() < 32) return 0;
+    auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(wal[i])); };
+    size_t pageSize = byte(8) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11);
+    return (wal.size() - 32) / (24 + pageSize);
+}
+
+TEST_F(UserDefaultTest, ABatchOfSetsIsOneTransaction) {
+    auto* store = UserDefault::getInstance();
+    store->setStringForKey("before", "0");
+    std::vector<std::pair<std::string, std::string>> batch;
+    for (int i = 0; i < 300; ++i) batch.emplace_back("key" + std::to_string(i), std::to_string(i));
+    batch.emplace_back("key7", "later");  // the later pair wins
+    events_.clear();
+    size_t frames = walFrames(path_);
+    store->setStringsForKeys(batch);
+    EXPECT_LT(walFrames(path_) - frames, 20u);  // one commit of a few pages, not 300
+    EXPECT_EQ(events_.size(), batch.size());    // each set is still traced
+
+    // The measure tells them apart: one set at a time writes a commit each.
+    frames = walFrames(path_);
+    for (int i = 0; i < 50; ++i) store->setStringForKey(("single" + std::to_string(i)).c_str(), "x");
+    EXPECT_GE(walFrames(path_) - frames, 50u);
+
+    EXPECT_EQ(rawRows(path_).size(), 351u);  // committed, not only in memory
+    store = reopen();
+    EXPECT_EQ(store->getStringForKey("key299"), "299");
+    EXPECT_EQ(store->getStringForKey("key7"), "later");
+    EXPECT_EQ(store->getStringForKey("before"), "0");
+}
+
 TEST_F(UserDefaultTest, NullKeysAreHarmless) {
     auto* store = UserDefault::getInstance();
     store->setStringForKey(nullptr, "x");
