@@ -32,8 +32,11 @@ void appendCode(std::string& out, const char* form, unsigned value) {
 // past U+10FFFF), 0 when it is not one; code gets its value.
 size_t sequenceAt(const unsigned char* text, size_t size, size_t i, uint32_t& code) {
     unsigned char lead = text[i];
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (length == 0 || i + length > size) return 0;
     code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     for (size_t k = 1; k < length; ++k) {
