@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "engine/base/sink_list.h"
@@ -51,7 +52,6 @@ size_t sequenceAt(const unsigned char* text, size_t size, size_t i, uint32_t& co
 }  // namespace
 
 std::string escapeLogLine(std::string_view text) {
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     std::string out;
     out.reserve(text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -85,8 +85,13 @@ void log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    // One event, one line, whatever a server or a file put into the arguments.
-    std::string line = escapeLogLine(buffer);
+    // A format's own final newline ends the line as the sinks end it; any other newline, and every
+    // control character, came with the arguments and is escaped: one event, one line.
+    std::string_view text(buffer);
+    size_t formatLength = std::strlen(format);
+    if (formatLength > 0 && format[formatLength - 1] == '\n' && !text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    std::string line = escapeLogLine(text);
 
     {
         std::lock_guard<std::mutex> lock(logMutex());
