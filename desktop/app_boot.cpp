@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/engine_context.h"
 #include "engine/store/user_default.h"
@@ -27,7 +28,8 @@ bool makeDirectories(const std::string& path) {
     for (size_t i = 0; i < path.size(); ++i) {
         partial += path[i];
         if ((path[i] == '/' || i + 1 == path.size()) && partial != "/") {
-            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            // New directories hold the player's files: 0700, as the XDG rules ask of new base directories.
+            if (!engine::private_file::makeDirectory(partial)) return false;
         }
     }
     return isDirectory(path);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/private_file.h"
+
 namespace runner {
 namespace {
 
@@ -71,7 +73,7 @@ DataDirLock::~DataDirLock() {
 DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::string* why) {
     std::string path = withSlash(dir) + kFileName;
     bool writable = isWritableDir(dir);
-    fd_ = writable ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = writable ? engine::private_file::open(path, O_RDWR) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         if (!writable) return Result::ReadOnly;
         *why = path + ": " + std::strerror(errno);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 
 namespace runner {
 
@@ -51,7 +52,9 @@ void LogOutput::rotate() {
     std::remove((path_ + ".2").c_str());
     std::rename((path_ + ".1").c_str(), (path_ + ".2").c_str());
     std::rename(path_.c_str(), (path_ + ".1").c_str());
-    file_ = std::fopen(path_.c_str(), "w");
+    // The log holds answer bodies and the device id: the copies an older build left readable are closed too.
+    for (const char* suffix : {".1", ".2"}) engine::private_file::tighten(path_ + suffix);
+    file_ = engine::private_file::fopen(path_, "w");
 }
 
 void LogOutput::write(const std::string& line) {

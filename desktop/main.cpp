@@ -20,6 +20,7 @@
 #include "desktop/window_run.h"
 #include "app/Settings.h"
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 #include "engine/res/image.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
@@ -159,6 +160,9 @@ int run(int argc, char** argv) {
         return finish(2);
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);
+    // The default directory is the game's own and holds only the player's files: no one else may look
+    // in. A directory named with --data-dir is the user's to share as they like; its files are 0600.
+    if (options.dataDir.empty()) engine::private_file::tightenDirectory(dataDir);
     if (!options.leaderboardUrl.empty()) settings::setLeaderboardUrlOverride(options.leaderboardUrl);
 
     // Before anything is read or the log file is touched: a second copy leaves both alone. The

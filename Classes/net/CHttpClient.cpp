@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 #include "engine/base/thread_check.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
@@ -255,8 +256,8 @@ void CHttpClient::enableCookies(const char* cookieFile) {
         cookieFile_.clear();
         return;
     }
-    // libcurl keeps the mode of an existing jar; a new one would follow the umask.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // libcurl keeps the mode of an existing jar (a new one would follow the umask): it must be private first.
+    int fd = engine::private_file::open(path, O_WRONLY);
     if (fd >= 0) {
         close(fd);
     } else {

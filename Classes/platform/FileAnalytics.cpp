@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 #include "engine/base/trace.h"
 
 namespace {
@@ -101,7 +102,8 @@ void FileAnalytics::writerLoop() {
 }
 
 bool FileAnalytics::openFile() {
-    file_ = std::fopen(path_.c_str(), "a");
+    file_ = engine::private_file::fopen(path_, "a");
+    engine::private_file::tighten(path_ + ".1");  // the rotated copy an older build may have left readable
     if (!file_) {
         if (!failed_) engine::log("ANALYTICS: cannot write %s; reports are not kept", path_.c_str());
         failed_ = true;

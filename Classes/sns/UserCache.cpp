@@ -10,6 +10,7 @@
 
 #include "Classes/store/CCrypto.h"
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 #include "engine/res/file_utils.h"
 #include "sns/CUser.h"
 
@@ -169,6 +170,7 @@ bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestU
 }
 
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid) {
+    engine::private_file::tighten(fullPath);  // a cache an older build left readable; a save replaces it 0600
     unsigned long size = 0;
     std::unique_ptr<char[]> data(CCrypto::GetInstance()->decode(fullPath.c_str(), &size, DES_KEY, DES_KEY_LEN));
     if (!data) return false;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 
 namespace engine {
 namespace {
@@ -183,7 +184,9 @@ bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const st
         log("FILE: cannot write %s: %s", fullPath.c_str(), std::strerror(error));
         return false;
     };
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The player's files are theirs alone; a file the user named elsewhere (a screenshot) gets the usual mode.
+    int fd = isInWritablePath(fullPath) ? private_file::open(temp, O_WRONLY | O_TRUNC)
+                                        : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(-1);
     size_t done = 0;
     while (done < data.size()) {
@@ -219,11 +222,17 @@ bool FileUtils::createDirectory(const std::string& path) const {
         size_t slash = path.find('/', start);
         if (slash == std::string::npos) slash = path.size();
         partial = path.substr(0, slash);
-        if (!partial.empty()) ::mkdir(partial.c_str(), 0755);
+        if (!partial.empty()) private_file::makeDirectory(partial);
         start = slash + 1;
     }
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FileUtils::isInWritablePath(const std::string& path) const {
+    std::string full = isAbsolutePath(path) ? path : currentDirectory() + path;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return full.compare(0, writablePath_.size(), writablePath_) == 0;
 }
 
 void FileUtils::purgeCachedEntries() {

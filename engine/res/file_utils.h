@@ -43,10 +43,11 @@ public:
     bool tryGetDataFromFile(const std::string& name, std::vector<unsigned char>& out) const;
 
     // Replaces fullPath atomically (temporary file, fsync, rename); false and one log line on failure.
+    // A file inside the writable directory is made 0600, any other gets the usual 0644 less the umask.
     bool writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const;
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
     bool removeFile(const std::string& fullPath) const;
-    // mkdir -p; true when the directory exists afterwards.
+    // mkdir -p, new directories 0700 (they hold the player's files); true when the directory exists afterwards.
     bool createDirectory(const std::string& path) const;
 
     // Resolved names are cached (hits only); call after adding or removing files that shadow others.
@@ -59,6 +60,7 @@ public:
 private:
     FileUtils();
     std::string resolve(const std::string& dir) const;
+    bool isInWritablePath(const std::string& path) const;
 
     std::string root_;
     std::vector<std::string> searchPaths_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/base/private_file.h"
 #include "engine/store/store_repair.h"
 
 namespace engine {
@@ -89,6 +90,8 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvag
         return Outcome::Failed;
     }
     sqlite3_busy_timeout(db, 2000);
+    // Before anything is written: SQLite gives a new journal, WAL or shared-memory file the database's mode.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) private_file::tighten(path + suffix);
 
     // The whole file is checked and read before anything is written, so damage is found first.
     bool reindexed = false;

@@ -12,6 +12,8 @@
 #include <map>
 #include <utility>
 
+#include "engine/base/private_file.h"
+
 namespace engine {
 namespace store_file {
 namespace {
@@ -134,9 +136,11 @@ std::string lastAside(const std::string& path, const char* suffix) {
 bool moveAside(const std::string& path, std::string& target) {
     target = asideName(path);
     if (std::rename(path.c_str(), target.c_str()) != 0) return false;
+    private_file::tighten(target);
     for (const char* suffix : {"-wal", "-journal"}) {
         std::string from = path + suffix;
-        if (exists(from)) std::rename(from.c_str(), (target + suffix).c_str());
+        if (exists(from) && std::rename(from.c_str(), (target + suffix).c_str()) == 0)
+            private_file::tighten(target + suffix);
     }
     std::remove((path + "-shm").c_str());
     return true;
@@ -151,6 +155,7 @@ bool writeFresh(const std::string& path, const Rows& rows, std::string& why) {
     removeWithSidecars(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    private_file::tighten(path);  // still empty; its journal will take its mode
     sqlite3_stmt* insert = nullptr;
     auto exec = [&](const char* sql) { return rc == SQLITE_OK && (rc = sqlite3_exec(db, sql, 0, 0, 0)) == SQLITE_OK; };
     bool ok =
@@ -199,7 +204,7 @@ bool headerRepairedCopy(const std::string& path, const std::string& copy) {
     put32(52, 0);  // no auto-vacuum: the store never uses it
     put32(56, 1);  // UTF-8
     put32(64, 0);
-    FILE* out = std::fopen(copy.c_str(), "wb");
+    FILE* out = private_file::fopen(copy, "wb");
     if (!out) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && ok;

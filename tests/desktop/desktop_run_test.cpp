@@ -101,6 +101,12 @@ TEST(DataDirectory, AReadOnlyDirectoryIsReadAndTheGameSaysOnceThatNothingWillBeS
     ConfigureReader::setIntForKey(500, "bestCoin1");
     engine::UserDefault::reset();
     engine::UserDefault::setStorePath("");
+    // The files are private: they must be the player's, who runs the game below.
+    if (getuid() == 0) {
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        ASSERT_EQ(chown(data.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(chmod(data.c_str(), 0555), 0);
 
     // Run as a user who cannot write there (the test may run as root, who can).

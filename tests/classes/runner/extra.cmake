@@ -14,3 +14,8 @@ if(WALLHOPPERS_CAN_REPLACE_NEW)
   target_compile_definitions(round_alloc_tests PRIVATE WALLHOPPERS_RESOURCES_DIR="${WALLHOPPERS_RESOURCES}")
   gtest_discover_tests(round_alloc_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# The Android log's stand-in off the phone (the rest of the JNI glue needs a JVM: tests/java).
+if(TARGET game_tests)
+  target_sources(game_tests PRIVATE ${CMAKE_SOURCE_DIR}/Classes/platform/jni/AndroidLog.cpp)
+endif()

@@ -1,5 +1,5 @@
 // The scene dump and the events file stay valid JSON, with every text intact or, where it was not
-// valid UTF-8, with U+FFFD in place of the bad bytes.
+// valid UTF-8, with U+FFFD in place of the bad bytes (log lines arrive already escaped).
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -26,6 +26,9 @@ const std::string kAwkward = "say \"hi\" \\ \n\t\x01\x1f \xc3\xa9 \x80 \xe2\x82 
 const std::string kRepaired =
     "say \"hi\" \\ \n\t\x01\x1f \xc3\xa9 \xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd "
     "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd \xf0\x9f\x90\xa6";
+// A log line is escaped before it reaches the events file: no control character, bad bytes as \xNN.
+const std::string kLogged =
+    "say \"hi\" \\ \\n\\t\\u0001\\u001F \xc3\xa9 \\x80 \\xE2\\x82 \\xC0\\xAF \\xED\\xA0\\x80 \xf0\x9f\x90\xa6";
 
 void parseStrict(const std::string& json, rapidjson::Document& document) {
     document.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str());
@@ -92,7 +95,7 @@ TEST_F(JsonOutput, EventsAndLogLinesCarryAnyTextAsValidJson) {
     EXPECT_EQ(std::string(event["id"].GetString()), kRepaired);
     EXPECT_TRUE(event.HasMember(kRepaired.c_str())) << "the key is repaired the same way";
     EXPECT_EQ(std::string(logLine["kind"].GetString()), "log");
-    EXPECT_EQ(std::string(logLine["text"].GetString()), "TEST: " + kRepaired);
+    EXPECT_EQ(std::string(logLine["text"].GetString()), "TEST: " + kLogged);
 }
 
 }  // namespace
