@@ -21,6 +21,7 @@
 #include "app/Settings.h"
 #include "engine/base/log.h"
 #include "engine/base/private_file.h"
+#include "net/CHttpClient.h"
 #include "engine/res/image.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
@@ -181,6 +182,9 @@ int run(int argc, char** argv) {
         case runner::DataDirLock::Result::ReadOnly:
             break;
     }
+    // The cookie jar is opened (and made private) only by a leaderboard request; a launch that sends
+    // none must not leave an older build's readable jar as it was.
+    engine::private_file::tighten(dataDir + CHttpClient::kCookieFileName);
     static runner::LogOutput* logOutput = new runner::LogOutput();
     logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());

@@ -251,7 +251,7 @@ void CHttpClient::sendImmediate(CHttpRequest* request) {
 }
 
 void CHttpClient::enableCookies(const char* cookieFile) {
-    std::string path = cookieFile ? cookieFile : engine::FileUtils::getInstance()->getWritablePath() + "cookieFile.txt";
+    std::string path = cookieFile ? cookieFile : engine::FileUtils::getInstance()->getWritablePath() + kCookieFileName;
     if (path.empty()) {
         cookieFile_.clear();
         return;

@@ -36,6 +36,8 @@ public:
 
     // With a path, cookies are kept in that file; with null, in the writable directory's
     // "cookieFile.txt". The file is created readable by the owner only.
+    // The cookie jar: the named file, or kCookieFileName in the writable directory when null.
+    static constexpr const char* kCookieFileName = "cookieFile.txt";
     void enableCookies(const char* cookieFile);
     const std::string& getCookieFilename() const { return cookieFile_; }
     // The CA bundle servers are verified against; empty: libcurl's default store. Peers are always

@@ -66,7 +66,8 @@ void plantReadableFiles(const std::string& dir, bool guest) {
     cache->uid = 77;
     ASSERT_TRUE(usercache::save(dir + "/" + usercache::kFileName, *me, *cache, 77));
     engine::AutoreleasePool::getInstance().clear();
-    if (guest) writeText(dir + "/cookieFile.txt", "# Netscape HTTP Cookie File\n");
+    // A jar without a guest: no request opens it, yet it must not stay readable.
+    writeText(dir + "/cookieFile.txt", "# Netscape HTTP Cookie File\n");
     for (const char* name : {"analytics.jsonl", "analytics.jsonl.1", "wallhoppers.log", "wallhoppers.log.1",
                              "wallhoppers.log.2", "wallhoppers.lock"})
         writeText(dir + "/" + name, "from an older build\n");
@@ -118,9 +119,9 @@ TEST(DataFiles, EveryFileIsPrivateAfterARunAndTheDirectoryTooWhenItIsTheGamesOwn
                                          "wallhoppers.log"};
         if (c.planted) {
             kept.insert(kept.end(),
-                        {usercache::kFileName, "analytics.jsonl.1", "wallhoppers.log.1", "wallhoppers.log.2"});
+                        {usercache::kFileName, "analytics.jsonl.1", "wallhoppers.log.1", "wallhoppers.log.2",
+                         "cookieFile.txt"});
         }
-        if (c.guest) kept.push_back("cookieFile.txt");
         for (const std::string& name : kept) EXPECT_TRUE(fs::exists(c.dataDir + "/" + name)) << name;
         std::string events = readFile(out.file("events.jsonl"));
         if (c.planted) {
