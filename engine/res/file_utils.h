@@ -42,8 +42,10 @@ public:
     // The same without logging, for callers that report the failure their own way.
     bool tryGetDataFromFile(const std::string& name, std::vector<unsigned char>& out) const;
 
-    // Replaces fullPath atomically (temporary file, fsync, rename); false and one log line on failure.
-    bool writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const;
+    // Replaces fullPath atomically (temporary file, fsync, rename, fsync of the directory); false and one
+    // log line on failure. The new file gets `mode` (0600 for the player's own data).
+    bool writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath,
+                         unsigned mode = 0644) const;
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
     bool removeFile(const std::string& fullPath) const;
     // mkdir -p; true when the directory exists afterwards.
