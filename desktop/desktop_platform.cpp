@@ -44,8 +44,11 @@ void waitForTransfers(double seconds) {
     if (client->pendingCount() > 0) {
         double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         if (!client->waitForPending(left > 0 ? left : 0)) {
-            engine::log("NET: %zu HTTP transfer(s) still running at the end of the run; their answers are dropped",
-                        client->pendingCount());
+            // Cancelled, so that their requests are freed now, while the engine is still whole.
+            engine::log(
+                "NET: %zu HTTP transfer(s) still running at the end of the run; cancelled, their answers "
+                "are dropped",
+                client->cancelPending());
         }
     }
     engine::AutoreleasePool::getInstance().clear();

@@ -20,7 +20,7 @@ private:
 };
 
 // Waits (at most `seconds` in all) for the HTTP transfers still in flight and delivers their answers;
-// logs one line when some do not finish in time.
+// those that do not finish in time are cancelled and freed, with one log line.
 void waitForTransfers(double seconds = 10.0);
 
 }  // namespace runner

@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size && std::fwrite(data, 1, size, file) != size) std::abort();
     std::fclose(file);
     usercache::load(path, *mine, *cached, guest);
-    std::remove(path.c_str());
+    // A load may write the side files; each input starts from the file alone.
+    for (const std::string& file : {path, usercache::checksumPath(path), usercache::previousPath(path),
+                                    usercache::checksumPath(usercache::previousPath(path))})
+        std::remove(file.c_str());
 
     engine::AutoreleasePool::getInstance().clear();
     return 0;

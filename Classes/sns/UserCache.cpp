@@ -1,6 +1,12 @@
-// The cache file's format, its checks, and its atomic replacement.
+// The cache file's format, its checks, its previous copy and its atomic replacement.
 #include "sns/UserCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -162,19 +168,149 @@ bool applyJson(const char* text, size_t length, CUser& mySelf, CUser& myCache, i
     return clean;
 }
 
-bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestUid) {
-    std::string text = buildJson(mySelf, myCache, guestUid);
+namespace {
+
+constexpr mode_t kPrivate = 0600;
+// A checksum line is about 25 bytes; anything much longer is not one.
+constexpr size_t kMaxChecksumBytes = 64;
+
+// One copy as found on disk: the file's plain text and whether its checksum vouches for it.
+struct Copy {
+    bool exists = false;
+    bool hasChecksum = false;
+    bool verified = false;
+    std::string text;
+};
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The checksum file's content, at most kMaxChecksumBytes + 1 bytes of it; false when it is absent.
+bool readChecksum(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return exists(path);  // present but unreadable: a checksum that vouches for nothing
+    char buffer[kMaxChecksumBytes + 1];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    out.assign(buffer, got > 0 ? size_t(got) : 0);
+    return true;
+}
+
+// A missing file is logged (as the file form of decode does) only when `logMissing`.
+Copy readCopy(const std::string& path, bool logMissing) {
+    Copy copy;
+    if (!exists(path) && !logMissing) return copy;
+    unsigned long size = 0;
+    std::unique_ptr<char[]> data(CCrypto::GetInstance()->decode(path.c_str(), &size, DES_KEY, DES_KEY_LEN));
+    if (!data) return copy;
+    copy.exists = true;
+    copy.text.assign(data.get(), size);
+    std::string checksum;
+    copy.hasChecksum = readChecksum(checksumPath(path), checksum);
+    copy.verified = copy.hasChecksum && checksum == checksumLine(copy.text);
+    return copy;
+}
+
+void addCopy(std::vector<FileWrite>& writes, const std::string& path, const std::string& text) {
     std::vector<unsigned char> bytes(text.begin(), text.end());
     CCrypto::GetInstance()->encode(reinterpret_cast<char*>(bytes.data()), bytes.size(), DES_KEY, DES_KEY_LEN);
-    return engine::FileUtils::getInstance()->writeDataToFile(bytes, fullPath);
+    writes.push_back({path, std::move(bytes)});
+    std::string line = checksumLine(text);
+    writes.push_back({checksumPath(path), std::vector<unsigned char>(line.begin(), line.end())});
+}
+
+bool perform(const std::vector<FileWrite>& writes) {
+    for (const FileWrite& write : writes)
+        if (!engine::FileUtils::getInstance()->writeDataToFile(write.bytes, write.path, kPrivate)) return false;
+    return true;
+}
+
+bool writeCopy(const std::string& path, const std::string& text) {
+    std::vector<FileWrite> writes;
+    addCopy(writes, path, text);
+    return perform(writes);
+}
+
+bool apply(const Copy& copy, CUser& mySelf, CUser& myCache, int& guestUid) {
+    return applyJson(copy.text.data(), copy.text.size(), mySelf, myCache, guestUid);
+}
+
+}  // namespace
+
+std::string checksumPath(const std::string& fullPath) { return fullPath + ".sum"; }
+
+std::string previousPath(const std::string& fullPath) { return fullPath + ".prev"; }
+
+std::string checksumLine(const std::string& text) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
+    char line[kMaxChecksumBytes];
+    std::snprintf(line, sizeof line, "crc32 %08lx %zu\n", static_cast<unsigned long>(crc), text.size());
+    return line;
+}
+
+std::vector<FileWrite> planSave(const std::string& fullPath, const std::string& text) {
+    Copy current = readCopy(fullPath, false);
+    Copy previous = readCopy(previousPath(fullPath), false);
+    std::vector<FileWrite> writes;
+    if (current.verified) {
+        // Until the new text and its checksum are both in place, the old text is the sound copy.
+        if (!previous.verified || previous.text != current.text) addCopy(writes, previousPath(fullPath), current.text);
+        if (current.text != text) addCopy(writes, fullPath, text);
+    } else {
+        // Nothing sound to keep: the previous copy (if sound) covers the file's replacement, and the
+        // new text then covers the previous copy's.
+        addCopy(writes, fullPath, text);
+        addCopy(writes, previousPath(fullPath), text);
+    }
+    return writes;
+}
+
+bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestUid) {
+    return perform(planSave(fullPath, buildJson(mySelf, myCache, guestUid)));
 }
 
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid) {
-    engine::private_file::tighten(fullPath);  // a cache an older build left readable; a save replaces it 0600
-    unsigned long size = 0;
-    std::unique_ptr<char[]> data(CCrypto::GetInstance()->decode(fullPath.c_str(), &size, DES_KEY, DES_KEY_LEN));
-    if (!data) return false;
-    return applyJson(data.get(), size, mySelf, myCache, guestUid);
+    // Files an older build left readable; a save replaces them 0600.
+    for (const std::string& path : {fullPath, checksumPath(fullPath), previousPath(fullPath),
+                                    checksumPath(previousPath(fullPath))})
+        engine::private_file::tighten(path);
+    const std::string previousFile = previousPath(fullPath);
+    Copy previous = readCopy(previousFile, false);
+    Copy current = readCopy(fullPath, !previous.exists);
+    if (current.verified && apply(current, mySelf, myCache, guestUid)) {
+        if (!previous.verified) {
+            // Damaged, or cut short by a save that was killed: the current copy takes its place.
+            if (previous.exists) engine::log("SNS: the user cache's previous copy is damaged; the cache replaces it");
+            writeCopy(previousFile, current.text);
+        }
+        return true;
+    }
+    if (previous.verified) {
+        const char* why = !current.exists       ? "it is missing"
+                          : current.verified    ? "it does not load"
+                          : current.hasChecksum ? "its checksum does not match"
+                                                : "its checksum is missing";
+        engine::log("SNS: the user cache is damaged (%s); its previous copy is loaded and put in its place", why);
+        if (!apply(previous, mySelf, myCache, guestUid)) return false;
+        writeCopy(fullPath, previous.text);
+        return true;
+    }
+    if (current.exists && !current.hasChecksum) {
+        // Written before checksums existed: loaded as it stands, and protected from now on.
+        if (!apply(current, mySelf, myCache, guestUid)) return false;
+        std::string line = checksumLine(current.text);
+        std::vector<FileWrite> writes = {
+            {checksumPath(fullPath), std::vector<unsigned char>(line.begin(), line.end())}};
+        addCopy(writes, previousFile, current.text);
+        perform(writes);
+        return true;
+    }
+    if (current.exists || previous.exists)
+        engine::log("SNS: the user cache and its previous copy are both damaged; starting without them");
+    return false;
 }
 
 }  // namespace usercache

@@ -1,9 +1,16 @@
 // The leaderboard user cache "sns_user_db": the own record, the cached ranks and the guest id as one
 // compact JSON object, scrambled with CCrypto. Every value read back is type-checked first: a
 // record that is damaged in any way is treated as a missing one and stays as it was.
+//
+// Beside the file, in files of their own so that the file itself keeps its format: its checksum
+// ("sns_user_db.sum"), and the previous good copy with its checksum ("sns_user_db.prev", ".prev.sum").
+// A checksum file is one line "crc32 XXXXXXXX N": the CRC-32 and byte count of the plain JSON text.
+// It is there to notice damage (a flipped bit, a cut file), not forgery. A damaged file is replaced
+// by the previous copy; a file without any checksum (written before they existed) loads as it is.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -27,9 +34,25 @@ std::string buildJson(CUser& mySelf, CUser& myCache, int guestUid);
 // well-typed user array leaves its record alone (one "SNS:" log line). False unless all was clean.
 bool applyJson(const char* text, size_t length, CUser& mySelf, CUser& myCache, int& guestUid);
 
-// Writes the scrambled file in place of the old one (temporary file, fsync, rename).
+std::string checksumPath(const std::string& fullPath);
+std::string previousPath(const std::string& fullPath);
+// The checksum line of a plain JSON text.
+std::string checksumLine(const std::string& text);
+
+// One whole-file replacement (temporary file, fsync, rename), of a file or of its checksum.
+struct FileWrite {
+    std::string path;
+    std::vector<unsigned char> bytes;
+};
+// The replacements that saving `text` makes, in order. Whatever prefix of them is done when the
+// process dies, one copy and its checksum are whole: the one before the save or the new one. When the
+// file is sound it becomes the previous copy first; otherwise both get the new text.
+std::vector<FileWrite> planSave(const std::string& fullPath, const std::string& text);
+
+// Writes the scrambled file and its side files (new files are private: 0600).
 bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestUid);
-// Reads and applies the scrambled file; false when it is missing or damaged.
+// Reads and applies the scrambled file, or its previous copy when the file is damaged or missing
+// (one log line; the copy is then written in its place). False when neither loads cleanly.
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid);
 
 }  // namespace usercache

@@ -186,6 +186,11 @@ void HttpClient::deliverFinished() {
 }
 
 void HttpClient::abandonAll() {
+    size_t abandoned = cancelPending();
+    if (abandoned > 0) log("NET: %zu HTTP request(s) abandoned by the engine reset", abandoned);
+}
+
+size_t HttpClient::cancelPending() {
     std::vector<Pending> abandoned;
     abandoned.swap(pending_);
     for (Pending& p : abandoned) p.abort->store(true);
@@ -193,9 +198,9 @@ void HttpClient::abandonAll() {
         std::lock_guard<std::mutex> lock(mutex_);
         finished_.clear();
     }
-    if (!abandoned.empty()) log("NET: %zu HTTP request(s) abandoned by the engine reset", abandoned.size());
     for (Pending& p : abandoned) p.request->release();
     reapWorkers();
+    return abandoned.size();
 }
 
 void HttpClient::reapWorkers() {

@@ -80,8 +80,8 @@ private:
 // (engine/net/transfer.h); the answer is handed back through the main-thread queue and the callback
 // runs on the frame-loop thread, where the response object is created and released. Worker threads
 // are tracked: finished ones are joined on the frame loop, and the client's end (process exit)
-// aborts and joins the rest. An engine reset abandons the transfers in flight: their callbacks never
-// run and their requests are released at the reset.
+// aborts and joins the rest. An engine reset, or the end of a run, abandons the transfers in flight:
+// their callbacks never run and their requests are released then.
 class HttpClient {
 public:
     static HttpClient* getInstance();
@@ -109,6 +109,9 @@ public:
     // Frame-loop thread (the engine reset calls it): aborts every transfer in flight and releases its
     // request; its answer, should it still arrive, is dropped.
     void abandonAll();
+    // The same without the reset's log line, for the end of a run that has waited long enough: the
+    // aborted workers end soon and are joined when the client ends. Returns how many were pending.
+    size_t cancelPending();
 
     const std::string& lastError() const { return lastError_; }
 #ifdef __EMSCRIPTEN__

@@ -176,6 +176,12 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
 }
 
 bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const {
+    // The player's files are theirs alone; a file the user named elsewhere (a screenshot) gets the usual mode.
+    return writeDataToFile(data, fullPath, isInWritablePath(fullPath) ? 0600 : 0644);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath,
+                                unsigned mode) const {
     std::string temp = fullPath + ".tmp";
     auto fail = [&](int fd) {
         int error = errno;
@@ -184,9 +190,9 @@ bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const st
         log("FILE: cannot write %s: %s", fullPath.c_str(), std::strerror(error));
         return false;
     };
-    // The player's files are theirs alone; a file the user named elsewhere (a screenshot) gets the usual mode.
-    int fd = isInWritablePath(fullPath) ? private_file::open(temp, O_WRONLY | O_TRUNC)
-                                        : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary file left by an earlier run may carry other permissions: start from a new one.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0) return fail(-1);
     size_t done = 0;
     while (done < data.size()) {
@@ -198,6 +204,14 @@ bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const st
     if (::fsync(fd) != 0) return fail(fd);
     if (::close(fd) != 0) return fail(-1);
     if (::rename(temp.c_str(), fullPath.c_str()) != 0) return fail(-1);
+    // The rename itself is durable only once the directory is: a later write must not reach the disk
+    // before it (best effort; some file systems cannot sync a directory).
+    std::string dir = directoryOf(fullPath);
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     fullPathCache_.clear();  // the new file may shadow one found before
     return true;

@@ -42,9 +42,11 @@ public:
     // The same without logging, for callers that report the failure their own way.
     bool tryGetDataFromFile(const std::string& name, std::vector<unsigned char>& out) const;
 
-    // Replaces fullPath atomically (temporary file, fsync, rename); false and one log line on failure.
-    // A file inside the writable directory is made 0600, any other gets the usual 0644 less the umask.
+    // Replaces fullPath atomically (temporary file, fsync, rename, fsync of the directory); false and one
+    // log line on failure. The new file gets `mode` less the umask; without one, a file inside the
+    // writable directory is made 0600 (the player's own data) and any other 0644.
     bool writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const;
+    bool writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath, unsigned mode) const;
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
     bool removeFile(const std::string& fullPath) const;
     // mkdir -p, new directories 0700 (they hold the player's files); true when the directory exists afterwards.

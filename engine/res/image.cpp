@@ -2,7 +2,9 @@
 #include "engine/res/image.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/base/log.h"
@@ -13,6 +15,33 @@ namespace {
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// libpng allocates some chunks (eXIf among them) at the length their header claims before reading
+// them, and only warns when that length passes its own limit; the simplified API offers no way to
+// make that an error. So every chunk header is checked here first: a chunk must fit in the data, and
+// only image data may be large. Returns "" when the layout is acceptable.
+std::string checkChunkLayout(const unsigned char* data, size_t length) {
+    size_t offset = sizeof kPngSignature;
+    size_t others = 0;
+    while (length - offset >= 8) {
+        uint32_t size = bigEndian32(data + offset);
+        bool imageData = std::memcmp(data + offset + 4, "IDAT", 4) == 0;
+        if (size > length - offset - 8 || length - offset - 8 - size < 4)
+            return "a chunk claims " + std::to_string(size) + " bytes, more than the data holds";
+        if (!imageData && size > Image::kMaxChunkBytes)
+            return "a chunk claims " + std::to_string(size) + " bytes, over the limit of " +
+                   std::to_string(Image::kMaxChunkBytes);
+        if (!imageData && ++others > Image::kMaxChunks)
+            return "more than " + std::to_string(Image::kMaxChunks) + " chunks";
+        if (std::memcmp(data + offset + 4, "IEND", 4) == 0) break;
+        offset += 12 + size_t(size);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool Image::load(const std::string& path, std::string& error) {
@@ -20,6 +49,12 @@ bool Image::load(const std::string& path, std::string& error) {
     std::string full = files->fullPathForFilename(path);
     if (full.empty()) {
         error = "not found";
+        return false;
+    }
+    struct stat info;
+    if (::stat(full.c_str(), &info) == 0 && uint64_t(info.st_size) > kMaxFileBytes) {
+        error =
+            "file of " + std::to_string(info.st_size) + " bytes, over the limit of " + std::to_string(kMaxFileBytes);
         return false;
     }
     std::vector<unsigned char> data;
@@ -40,6 +75,8 @@ bool Image::decode(const unsigned char* data, size_t length, std::string& error)
         error = "not a PNG";
         return false;
     }
+    error = checkChunkLayout(data, length);
+    if (!error.empty()) return false;
 
     png_image image;
     std::memset(&image, 0, sizeof image);

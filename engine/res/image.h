@@ -40,6 +40,12 @@ public:
 
     // Dimensions above this are refused before any allocation (hostile or broken headers).
     static constexpr size_t kMaxPixels = size_t(8192) * 8192;
+    // Refused before decoding: larger files, chunks other than image data claiming more bytes, and more
+    // chunks other than image data. The largest asset is 160 KB with no chunk above 64 KB; a hostile
+    // header claims gigabytes.
+    static constexpr size_t kMaxFileBytes = size_t(64) << 20;
+    static constexpr size_t kMaxChunkBytes = size_t(1) << 20;
+    static constexpr size_t kMaxChunks = 1000;
 
 private:
     int width_ = 0, height_ = 0;

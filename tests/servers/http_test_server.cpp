@@ -116,7 +116,10 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
         count("/slow");
         ++slowStarted_;
         int ms = req.has_param("ms") ? std::atoi(req.get_param_value("ms").c_str()) : 1500;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        // In short steps, so that a server being stopped need not wait out a long delay.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stopping_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         res.set_content("slow done", "text/plain");
         ++slowFinished_;
     };
@@ -185,6 +188,7 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
 }
 
 HttpTestServer::~HttpTestServer() {
+    stopping_ = true;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
 }

@@ -4,7 +4,7 @@
 //                    the body
 //   /redirect        302 to /echo
 //   /missing         404 with the body "nothing here"
-//   /slow?ms=N       answers "slow done" after N ms (default 1500)
+//   /slow?ms=N       answers "slow done" after N ms (default 1500), or at once when the server stops
 //   /cookie/set?name=N&value=V   sets the cookie N=V;  /cookie/echo   answers the Cookie header
 //   /upload          POST: the request's Content-Type line, a blank line, then the body; a multipart
 //                    body as one line per part, "part=NAME|FILENAME|CONTENT-TYPE|CONTENT"
@@ -68,6 +68,7 @@ private:
     std::map<std::string, int> hits_;
     std::atomic<int> slowStarted_{0};
     std::atomic<int> slowFinished_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace testserver

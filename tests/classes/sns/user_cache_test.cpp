@@ -1,12 +1,16 @@
 // The user cache "sns_user_db": its exact format, the save/restart cycle, the atomic replacement,
-// and files that are truncated, bit-flipped or hold values of the wrong type.
+// files that are truncated, bit-flipped or hold values of the wrong type, and the previous copy
+// that a damaged file or a save cut short falls back to.
 #include "sns/UserCache.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -179,8 +183,15 @@ TEST_F(UserCacheTest, ASaveReplacesTheFileAtomically) {
 
     ASSERT_TRUE(usercache::save(path_, *my, *cache, 1));
     EXPECT_NE(readBytes(), before);
-    for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename(), usercache::kFileName) << "no temporary file is left behind";
+    const std::string name = usercache::kFileName;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        std::string file = entry.path().filename();
+        EXPECT_TRUE(file == name || file == name + ".sum" || file == name + ".prev" || file == name + ".prev.sum")
+            << file << ": no temporary file is left behind";
+        struct stat info;
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file << " is private";
+    }
 }
 
 TEST_F(UserCacheTest, AMissingOrDamagedFileLeavesTheRecordsAsTheyWere) {
@@ -191,6 +202,10 @@ TEST_F(UserCacheTest, AMissingOrDamagedFileLeavesTheRecordsAsTheyWere) {
     ASSERT_TRUE(usercache::save(path_, *good, *goodCache, 42));
     const std::string valid = readBytes();
     const std::string plain = scramble(valid);
+    // A file with no copy beside it (as an earlier build left it): nothing to fall back to.
+    fs::remove(usercache::checksumPath(path_));
+    fs::remove(usercache::previousPath(path_));
+    fs::remove(usercache::checksumPath(usercache::previousPath(path_)));
 
     struct Case {
         const char* what;
@@ -288,6 +303,148 @@ TEST_F(UserCacheTest, AFileWrittenByAnEarlierBuildStillLoads) {
     EXPECT_EQ(cache->worldSort[0], 9);
     EXPECT_EQ(cache->arcadeSort, 4);
     EXPECT_EQ(guest, 0);
+
+    // Its first load gave it a checksum and a copy: a flipped bit no longer costs the account.
+    EXPECT_EQ(readBytes(), std::string(kFile, sizeof kFile - 1)) << "the file itself is left as it was";
+    std::string flipped = readBytes();
+    flipped[40] = char(flipped[40] ^ 0x10);
+    writeBytes(flipped);
+    CUser* my2 = user();
+    ASSERT_TRUE(usercache::load(path_, *my2, *user(), guest));
+    EXPECT_EQ(my2->uid, 7);
+    EXPECT_EQ(my2->name, "Ann");
+    EXPECT_EQ(readBytes(), std::string(kFile, sizeof kFile - 1)) << "the copy was put in the file's place";
+}
+
+// Three saves of one account: version v carries guest id v and a best score of 100 * v on level 1.
+class UserCacheCopyTest : public UserCacheTest {
+protected:
+    std::string text(int version) {
+        CUser* my = user();
+        fill(*my);
+        my->name = "Ann";
+        my->m_vScore[0] = 100 * version;
+        return usercache::buildJson(*my, *user(), version);
+    }
+    void saveVersion(int version) {
+        CUser* my = user();
+        fill(*my);
+        my->name = "Ann";
+        my->m_vScore[0] = 100 * version;
+        ASSERT_TRUE(usercache::save(path_, *my, *user(), version));
+    }
+    // The version that loads (-1: none), after checking that a loaded one holds the whole account.
+    int loadedVersion() {
+        CUser* my = user();
+        int guest = -1;
+        if (!usercache::load(path_, *my, *user(), guest)) return -1;
+        EXPECT_EQ(my->uid, 7);
+        EXPECT_EQ(my->name, "Ann");
+        EXPECT_EQ(my->email, "bo@example.org");
+        EXPECT_EQ(my->m_vScore[0], 100 * guest);
+        EXPECT_EQ(my->arcadeScore, 950);
+        return guest;
+    }
+    void flipBit(const std::string& path, size_t at) const {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(std::streamoff(at));
+        char c = 0;
+        file.get(c);
+        file.seekp(std::streamoff(at));
+        file.put(char(c ^ 0x08));
+    }
+};
+
+TEST_F(UserCacheCopyTest, ADamagedCacheFallsBackToItsPreviousCopyWithOneLine) {
+    const std::string sum = usercache::checksumPath(path_);
+    const std::string prev = usercache::previousPath(path_);
+    const std::string prevSum = usercache::checksumPath(prev);
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        int loads;  // the version loaded, -1 for none
+        const char* line;
+    } cases[] = {
+        {"a flipped bit in the cache", [&] { flipBit(path_, 300); }, 1, "its checksum does not match"},
+        {"a flipped bit in its checksum", [&] { flipBit(sum, 7); }, 1, "its checksum does not match"},
+        {"the cache cut short", [&] { fs::resize_file(path_, 100); }, 1, "its checksum does not match"},
+        {"the cache missing", [&] { fs::remove(path_); }, 1, "it is missing"},
+        {"the checksum missing", [&] { fs::remove(sum); }, 1, "its checksum is missing"},
+        {"a flipped bit in the previous copy", [&] { flipBit(prev, 300); }, 2, "previous copy is damaged"},
+        {"the previous copy's checksum missing", [&] { fs::remove(prevSum); }, 2, "previous copy is damaged"},
+        {"both damaged",
+         [&] {
+             flipBit(path_, 300);
+             flipBit(prev, 500);
+         },
+         -1, "both damaged"},
+        {"the cache damaged with no previous copy",
+         [&] {
+             flipBit(path_, 300);
+             fs::remove(prev);
+             fs::remove(prevSum);
+         },
+         -1, "both damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+        saveVersion(1);
+        saveVersion(2);  // the cache holds version 2, its previous copy version 1
+        c.damage();
+        logs_.clear();
+        EXPECT_EQ(loadedVersion(), c.loads);
+        ASSERT_EQ(logs_.size(), 1u) << (logs_.empty() ? "" : logs_[0]);
+        EXPECT_NE(logs_[0].find(c.line), std::string::npos) << logs_[0];
+        if (c.loads < 0) continue;
+        // Mended at that load: the next one is clean and gives the same.
+        logs_.clear();
+        EXPECT_EQ(loadedVersion(), c.loads);
+        EXPECT_TRUE(logs_.empty()) << logs_[0];
+    }
+}
+
+TEST_F(UserCacheCopyTest, ASaveCutShortAtAnyWriteLeavesTheOldOrTheNewVersion) {
+    struct Start {
+        const char* what;
+        std::function<void()> make;
+        int old;  // the version loaded before the save (-1: none)
+    } starts[] = {
+        {"a sound cache and copy",
+         [&] {
+             saveVersion(0);
+             saveVersion(1);
+         },
+         1},
+        {"no cache yet", [] {}, -1},
+        {"a damaged cache",
+         [&] {
+             saveVersion(1);
+             saveVersion(0);
+             flipBit(path_, 300);
+         },
+         1},
+    };
+    for (const Start& start : starts) {
+        const std::string newText = text(2);
+        size_t writes = 0;
+        for (size_t done = 0; done == 0 || done <= writes; ++done) {
+            SCOPED_TRACE(std::string(start.what) + ", killed after write " + std::to_string(done));
+            for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+            start.make();
+            std::vector<usercache::FileWrite> plan = usercache::planSave(path_, newText);
+            writes = plan.size();
+            ASSERT_GE(writes, 4u) << "the file, the copy and a checksum for each";
+            for (size_t i = 0; i < done; ++i)
+                ASSERT_TRUE(engine::FileUtils::getInstance()->writeDataToFile(plan[i].bytes, plan[i].path));
+            int loaded = loadedVersion();
+            if (done == writes) {
+                EXPECT_EQ(loaded, 2);
+            } else {
+                EXPECT_TRUE(loaded == start.old || loaded == 2) << "loaded " << loaded;
+            }
+        }
+    }
 }
 
 TEST(CUserTest, ResetAndGuestCreation) {

@@ -1,7 +1,14 @@
-// Image and Texture2D: PNG round trip with straight alpha, and refusal of broken PNG data.
+// Image and Texture2D: PNG round trip with straight alpha, refusal of broken and hostile PNG data,
+// and every shipped picture decoding exactly as libpng's own RGBA reader gives it.
 #include "engine/res/image.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "engine/res/file_utils.h"
 #include "engine/res/texture2d.h"
@@ -83,6 +90,112 @@ TEST(ImageTest, BrokenPngDataIsRefusedWithOneLogLine) {
         ASSERT_EQ(log.lines().size(), 1u) << log.joined();
         EXPECT_EQ(log.lines()[0].rfind("IMAGE: ", 0), 0u) << log.lines()[0];
     }
+}
+
+void appendChunk(std::vector<unsigned char>& png, const char* type, const std::string& data, uint32_t claimed) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<unsigned char>(claimed >> shift));
+    std::string body = std::string(type, 4) + data;
+    png.insert(png.end(), body.begin(), body.end());
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<unsigned char>(crc >> shift));
+}
+
+void appendChunk(std::vector<unsigned char>& png, const char* type, const std::string& data) {
+    appendChunk(png, type, data, uint32_t(data.size()));
+}
+
+// A 1 x 1 RGBA picture with `extra` chunks before its image data.
+std::vector<unsigned char> pngWith(const std::function<void(std::vector<unsigned char>&)>& extra) {
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    appendChunk(png, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
+    extra(png);
+    unsigned char raw[5] = {0, 1, 2, 3, 4}, packed[64];
+    uLongf size = sizeof packed;
+    EXPECT_EQ(compress(packed, &size, raw, sizeof raw), Z_OK);
+    appendChunk(png, "IDAT", std::string(reinterpret_cast<char*>(packed), size));
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
+TEST(ImageTest, HostileChunkSizesAreRefusedBeforeLibpngAllocatesThem) {
+    auto plain = pngWith([](std::vector<unsigned char>&) {});
+    Image control;
+    ASSERT_TRUE(control.initWithData(plain.data(), plain.size())) << "the picture the cases start from";
+    ASSERT_EQ(control.pixels(), (std::vector<unsigned char>{1, 2, 3, 4}));
+
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> data;
+        const char* reason;
+    } cases[] = {
+        // 76 bytes whose eXIf header claims 1.77 GB: libpng would allocate that much before reading it.
+        {"eXIf claiming 1.77 GB",
+         [] {
+             std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+             appendChunk(png, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
+             appendChunk(png, "eXIf", std::string("MM\0*", 4) + std::string(15, '\0'), 1770000000u);
+             appendChunk(png, "IEND", "");
+             return png;
+         }(),
+         "claims 1770000000 bytes"},
+        {"a text chunk over the limit", pngWith([](auto& png) {
+             appendChunk(png, "tEXt", "Comment" + std::string(1, '\0') + std::string(Image::kMaxChunkBytes, 'x'));
+         }),
+         "over the limit"},
+        {"more chunks than the limit", pngWith([](auto& png) {
+             for (size_t i = 0; i <= Image::kMaxChunks; ++i) appendChunk(png, "tEXt", std::string("a\0b", 3));
+         }),
+         "chunks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        res_test::LogCapture log;
+        Image image;
+        EXPECT_FALSE(image.initWithData(c.data.data(), c.data.size()));
+        EXPECT_EQ(image.getDataLen(), 0u);
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << log.lines()[0];
+    }
+    EXPECT_EQ(cases[0].data.size(), 76u) << "the size of the file that showed the fault";
+
+    // Just under the limits the same chunks are read as usual.
+    auto fits = pngWith([](auto& png) {
+        appendChunk(png, "tEXt", "Comment" + std::string(1, '\0') + std::string(Image::kMaxChunkBytes - 8, 'x'));
+        for (size_t i = 2; i < Image::kMaxChunks - 1; ++i) appendChunk(png, "tEXt", std::string("a\0b", 3));
+    });
+    Image image;
+    EXPECT_TRUE(image.initWithData(fits.data(), fits.size()));
+    EXPECT_EQ(image.pixels(), control.pixels());
+}
+
+// libpng's simplified reader as 8-bit RGBA: what every picture decoded to before the chunk checks.
+std::vector<unsigned char> referenceDecode(const std::vector<unsigned char>& data) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    png_image_free(&image);
+    return pixels;
+}
+
+TEST(ImageTest, EveryShippedPictureDecodesBitForBitAsBefore) {
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(WALLHOPPERS_RESOURCES_DIR)) {
+        if (entry.path().extension() != ".png") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::vector<unsigned char> data = engine::FileUtils::getInstance()->getDataFromFile(entry.path().string());
+        ASSERT_LE(data.size(), Image::kMaxFileBytes);
+        std::vector<unsigned char> expected = referenceDecode(data);
+        ASSERT_FALSE(expected.empty());
+        Image image;
+        ASSERT_TRUE(image.initWithData(data.data(), data.size()));
+        EXPECT_TRUE(image.pixels() == expected);
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 400u) << "the shipped pictures were not found";
 }
 
 TEST(ImageTest, MissingFileAndEmptyImageFailWithOneLogLine) {
