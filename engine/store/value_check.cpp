@@ -45,46 +45,52 @@ std::string printable(const std::string& text) {
 }  // namespace
 
 std::string copyOf(const std::string& key, const std::string& value) {
-    std::string copy = key;
+    uint32_t check = static_cast<uint32_t>(checkOf(key, value));
+    std::string copy;
+    for (int shift = 24; shift >= 0; shift -= 8) copy += static_cast<char>(check >> shift);
+    copy += key;
     copy += '\0';
     copy += value;
     return copy;
 }
 
-int64_t checkOf(const std::string& key, const std::string& value) { return crc32(copyOf(key, value)); }
+int64_t checkOf(const std::string& key, const std::string& value) {
+    std::string bytes = key;
+    bytes += '\0';
+    bytes += value;
+    return crc32(bytes);
+}
 
 CheckedRow checkRow(const StoredRow& row) {
-    CheckedRow result;
-    if (!row.copy && !row.check) {
-        result = {RowState::Unchecked, row.key, row.value};
-        return result;
-    }
-    // Keys never hold a NUL byte (they come from C strings), so the first one ends the copy's key.
+    if (!row.copy && !row.check) return {RowState::Unchecked, row.key, row.value};
+    // The copy starts with a check of its own: whatever damage lies past the value, one of the two
+    // checks is still whole unless the copy's start is hit too. Keys never hold a NUL byte (they
+    // come from C strings), so the first one after the check ends the copy's key.
+    std::optional<int64_t> checks[2] = {row.check, std::nullopt};
     std::optional<std::string> copyKey, copyValue;
-    if (row.copy) {
-        size_t nul = row.copy->find('\0');
+    if (row.copy && row.copy->size() >= 4) {
+        uint32_t inner = 0;
+        for (int i = 0; i < 4; ++i) inner = inner << 8 | static_cast<unsigned char>((*row.copy)[i]);
+        checks[1] = inner;
+        size_t nul = row.copy->find('\0', 4);
         if (nul != std::string::npos) {
-            copyKey = row.copy->substr(0, nul);
+            copyKey = row.copy->substr(4, nul - 4);
             copyValue = row.copy->substr(nul + 1);
         }
     }
-    if (row.check) {
-        const std::string* keys[] = {&row.key, copyKey ? &*copyKey : nullptr};
-        const std::string* values[] = {&row.value, copyValue ? &*copyValue : nullptr};
-        for (int k = 0; k < 2; ++k) {
-            for (int v = 0; v < 2; ++v) {
-                if (!keys[k] || !values[v] || checkOf(*keys[k], *values[v]) != *row.check) continue;
-                bool whole = k == 0 && v == 0 && row.copy && *row.copy == copyOf(row.key, row.value);
-                result = {whole ? RowState::Sound : RowState::Mended, *keys[k], *values[v]};
-                return result;
-            }
+    const std::string* keys[] = {&row.key, copyKey ? &*copyKey : nullptr};
+    const std::string* values[] = {&row.value, copyValue ? &*copyValue : nullptr};
+    for (int k = 0; k < 2; ++k) {
+        for (int v = 0; v < 2; ++v) {
+            if (!keys[k] || !values[v]) continue;
+            int64_t sum = checkOf(*keys[k], *values[v]);
+            if (sum != checks[0] && sum != checks[1]) continue;
+            bool whole = k == 0 && v == 0 && sum == checks[0] && row.copy && *row.copy == copyOf(row.key, row.value);
+            return {whole ? RowState::Sound : RowState::Mended, *keys[k], *values[v]};
         }
     }
-    // The check is damaged or missing: two copies that agree are still trusted.
-    if (copyKey && *copyKey == row.key && *copyValue == row.value) {
-        result = {RowState::Mended, row.key, row.value};
-        return result;
-    }
+    // Both checks damaged: two copies that agree are still trusted.
+    if (copyKey && *copyKey == row.key && *copyValue == row.value) return {RowState::Mended, row.key, row.value};
     return CheckedRow{};
 }
 

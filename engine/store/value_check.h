@@ -1,6 +1,7 @@
 // The check and second copy each stored value carries: a flipped bit inside a key or a value still
-// reads as valid text to SQLite, so every row also holds a copy of its key and value and a CRC-32
-// over both. Rows without them (files written before they existed) read as they are.
+// reads as valid text to SQLite, so every row also holds a CRC-32 of its key and value, and a copy
+// of both that begins with the same CRC-32. Rows without them (files written before they existed)
+// read as they are.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ namespace store_file {
 struct StoredRow {
     int64_t rowid = 0;
     std::string key, value;
-    std::optional<std::string> copy;  // key, a NUL byte, value
-    std::optional<int64_t> check;     // CRC-32 of the same bytes
+    std::optional<std::string> copy;  // the check (4 bytes, big-endian), key, a NUL byte, value
+    std::optional<int64_t> check;     // CRC-32 of key, a NUL byte, value
 };
 
 std::string copyOf(const std::string& key, const std::string& value);
@@ -31,9 +32,9 @@ struct CheckedRow {
     std::string key, value;  // what the row holds once mended; empty when Lost
 };
 
-// Sound when the row agrees with its check; Mended when its key or value is damaged but a
-// combination of the row and its copy passes the check (or, with the check itself damaged, row and
-// copy agree); Lost when nothing can be trusted; Unchecked for a row from before checks existed.
+// Sound when the row, its copy and its check all agree; Mended when some part is damaged but a key
+// and a value from the row or its copy pass one of the two checks (or, with both checks damaged,
+// row and copy agree); Lost when nothing can be trusted; Unchecked for a row from before checks.
 CheckedRow checkRow(const StoredRow& row);
 
 // Turns the rows read from a file into the values the store serves: for each key the newest row

@@ -150,6 +150,13 @@ TEST_F(StoreValueCheckTest, EachDamageKeepsMendsOrDefaultsEachValue) {
          [&](std::string& b) { b[copyValueAt(b, "totalCoin", total) + total.size()] ^= 0x10; },
          {},
          {"the value of totalCoin in"}},
+        {"the copy's end and the check overwritten, the value whole",
+         [&](std::string& b) {
+             size_t end = copyValueAt(b, "totalCoin", total) + total.size();
+             for (size_t i = end - 4; i < end + 3; ++i) b[i] = '#';
+         },
+         {},
+         {"the value of totalCoin in"}},
         {"a flipped bit in a key",
          [&](std::string& b) { b[valueAt(b, "totalCoin", total) - 2] ^= 0x01; },
          {},
