@@ -107,8 +107,8 @@ uint64_t columnLength(uint64_t type) {
 
 bool isText(uint64_t type) { return type >= 13 && type % 2 == 1; }
 
-// A record of kv: two columns (files from before the check) or four; anything else (the schema's
-// own rows, damage) is refused.
+// A record of kv: two columns (files from before the check) or four, key and value text; anything
+// else (the schema's own rows, damage) is refused.
 bool decodeRecord(const std::string& payload, StoredRow& row) {
     auto begin = reinterpret_cast<const unsigned char*>(payload.data());
     const unsigned char* end = begin + payload.size();
@@ -125,7 +125,8 @@ bool decodeRecord(const std::string& payload, StoredRow& row) {
     if (!isText(types[0]) || !isText(types[1])) return false;
     uint64_t body = 0;
     for (uint64_t type : types) body += columnLength(type);
-    if (body != payload.size() - headerSize) return false;
+    // Like SQLite, bytes past the last column are ignored: a damaged payload size then loses nothing.
+    if (body > payload.size() - headerSize) return false;
     const char* data = payload.data() + headerSize;
     auto take = [&](uint64_t type) {
         std::string column(data, columnLength(type));
@@ -167,10 +168,13 @@ std::vector<StoredRow> rowsOfLeaf(const Pages& pages, uint64_t n) {
         const unsigned char* p = page + offset;
         uint64_t size = 0, rowid = 0;
         std::string payload;
-        if (!varint(p, end, size) || !varint(p, end, rowid) || size > kMaxFile) continue;
+        if (!varint(p, end, size) || !varint(p, end, rowid)) continue;
         StoredRow row;
         row.rowid = static_cast<int64_t>(rowid);
-        if (payloadOf(pages, p, end, size, payload) && decodeRecord(payload, row)) rows.push_back(std::move(row));
+        // A payload size too damaged to follow: the record's own header may still say where it ends.
+        bool whole = size <= kMaxFile && payloadOf(pages, p, end, size, payload) && decodeRecord(payload, row);
+        if (!whole) whole = decodeRecord(std::string(reinterpret_cast<const char*>(p), end - p), row);
+        if (whole) rows.push_back(std::move(row));
     }
     return rows;
 }
