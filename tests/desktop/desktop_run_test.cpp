@@ -101,6 +101,10 @@ TEST(DataDirectory, AReadOnlyDirectoryIsReadAndTheGameSaysOnceThatNothingWillBeS
     ConfigureReader::setIntForKey(500, "bestCoin1");
     engine::UserDefault::reset();
     engine::UserDefault::setStorePath("");
+    // The store is private to its owner: as root, hand it to the user the game runs as.
+    if (getuid() == 0) {
+        ASSERT_EQ(chown((data + "/UserDefault.sqlite").c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(chmod(data.c_str(), 0555), 0);
 
     // Run as a user who cannot write there (the test may run as root, who can).
