@@ -4,14 +4,17 @@
 #include "engine/store/store_file.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/base/log.h"
 #include "engine/base/private_file.h"
 #include "engine/store/store_repair.h"
+#include "engine/store/value_check.h"
 
 namespace engine {
 namespace store_file {
@@ -57,30 +60,34 @@ Outcome tableExists(sqlite3* db, bool& listed, bool& known, std::string& why) {
     return outcome;
 }
 
-Outcome readRows(sqlite3* db, Rows& rows, std::string& why) {
+// Reads every row and checks it; fixes (when given) gets what mending the file needs.
+Outcome readRows(sqlite3* db, const std::string& path, Rows& rows, std::string& why, Changes* fixes) {
+    std::string sql =
+        std::string("SELECT rowid, key, value, ") + (hasCheckColumns(db) ? "copy, crc" : "NULL, NULL") + " FROM kv";
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db);
         return classify(rc);
     }
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto key = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
-        std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        auto value = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
-        rows[k] = std::string(value ? value : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
-    }
+    std::vector<StoredRow> stored;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) stored.push_back(storedRow(stmt));
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
         why = sqlite3_errmsg(db);
         rows.clear();
         return classify(rc);
     }
+    resolveRows(path, stored, rows, fixes);
     return Outcome::Ok;
 }
 
 // On Damaged, salvaged holds the rows that could still be read.
 Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvaged, std::string& why) {
+    if (::access(path.c_str(), F_OK) != 0 && !createPrivate(path)) {
+        why = "cannot create it";
+        return Outcome::Failed;
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -112,19 +119,33 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvag
         why = "its schema entry for the kv table is damaged";
         outcome = Outcome::Damaged;
     }
-    if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
+    Changes fixes;
+    if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, path, rows, why, &fixes);
     // WAL with synchronous=FULL: a commit is durable once it returns, and a process killed at
-    // any point leaves either the old or the new transaction, never a broken file.
-    const char* setup[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                           "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT)"};
+    // any point leaves either the old or the new transaction, never a broken file. A file from
+    // before the copy and check columns gets them (its rows get theirs below, with the fixes).
+    bool upgrade = outcome == Outcome::Ok && hasTable && !hasCheckColumns(db);
+    std::vector<const char*> setup = {
+        "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT, copy BLOB, crc INTEGER)"};
+    if (upgrade)
+        setup.insert(setup.end(), {"BEGIN IMMEDIATE", "ALTER TABLE kv ADD COLUMN copy BLOB",
+                                   "ALTER TABLE kv ADD COLUMN crc INTEGER", "COMMIT"});
     for (const char* sql : setup) {
         if (outcome != Outcome::Ok) break;
         rc = run(db, sql);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db);
             outcome = classify(rc);
+            if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
         }
     }
+    // Mended values are written back now, so the damage is met once; should that fail, memory
+    // still holds them and the next open mends them again.
+    std::string error;
+    if (outcome == Outcome::Ok && !fixes.empty() && !commit(db, fixes, error))
+        log("STORE: %s: mended values could not be written back (%s); they are mended again at the next open",
+            path.c_str(), oneLine(error).c_str());
     if (outcome != Outcome::Ok) {
         rows.clear();
         if (outcome == Outcome::Damaged) salvageRows(db, salvaged);
@@ -142,6 +163,17 @@ sqlite3* open(const std::string& path, Rows& rows) {
     finishReplacement(path);
     sqlite3* db = nullptr;
     std::string why;
+    // A directory (or a FIFO, a socket) where the file belongs would refuse every launch for ever.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        std::string target;
+        const char* kind = S_ISDIR(info.st_mode) ? "a directory" : "not a regular file";
+        if (!moveAsideNonFile(path, target)) {
+            log("STORE: %s is %s and cannot be moved aside; settings kept in memory only", path.c_str(), kind);
+            return nullptr;
+        }
+        log("STORE: %s is %s; moved aside to %s, a new store started", path.c_str(), kind, target.c_str());
+    }
     Rows salvaged;
     Outcome outcome = tryOpen(path, &db, rows, salvaged, why);
     why = oneLine(why);
@@ -200,7 +232,7 @@ sqlite3* openReadOnly(const std::string& path, Rows& rows) {
         bool listed = false, hasTable = false;  // nothing is repaired here: read what SQLite sees
         Outcome outcome = rc == SQLITE_OK ? tableExists(db, listed, hasTable, why) : Outcome::Failed;
         if (rc != SQLITE_OK) why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, rows, why);
+        if (outcome == Outcome::Ok && hasTable) outcome = readRows(db, path, rows, why, nullptr);
         if (outcome == Outcome::Ok) {
             log("STORE: %s cannot be written; its values are read, but nothing will be saved", path.c_str());
             return db;
@@ -216,18 +248,16 @@ bool commit(sqlite3* db, const Changes& changes, std::string& error, bool* damag
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool ok = run(db, "BEGIN IMMEDIATE") == SQLITE_OK &&
-              sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &upsert, nullptr) ==
-                  SQLITE_OK &&
+              sqlite3_prepare_v2(db, kInsertRow, -1, &upsert, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db, "DELETE FROM kv WHERE key = ?1", -1, &erase, nullptr) == SQLITE_OK;
     for (auto it = changes.begin(); ok && it != changes.end(); ++it) {
         const std::string& key = it->first;
         sqlite3_stmt* stmt = it->second ? upsert : erase;
         sqlite3_reset(stmt);
-        ok = sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-        if (ok && it->second) {
-            const std::string& value = *it->second;
-            ok =
-                sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        if (it->second) {
+            ok = bindRow(stmt, key, *it->second) == SQLITE_OK;
+        } else {
+            ok = sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK;
         }
         ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
     }

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "engine/base/private_file.h"
+#include "engine/store/page_salvage.h"
+#include "engine/store/value_check.h"
 
 namespace engine {
 namespace store_file {
@@ -57,21 +60,16 @@ bool hasKvTable(sqlite3* db) {
 
 // Reads kv through its own b-tree only (no index) in the given rowid order, until the end or the
 // first error; returns true when it reached the end.
-bool scan(sqlite3* db, bool descending, std::map<std::string, std::pair<sqlite3_int64, std::string>>& out) {
-    const char* sql = descending ? "SELECT rowid, key, value FROM kv NOT INDEXED ORDER BY rowid DESC"
-                                 : "SELECT rowid, key, value FROM kv NOT INDEXED ORDER BY rowid";
+bool scan(sqlite3* db, bool descending, std::vector<StoredRow>& out) {
+    std::string sql = std::string("SELECT rowid, key, value, ") + (hasCheckColumns(db) ? "copy, crc" : "NULL, NULL") +
+                      " FROM kv NOT INDEXED ORDER BY rowid" + (descending ? " DESC" : "");
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return false;
     }
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        sqlite3_int64 rowid = sqlite3_column_int64(stmt, 0);
-        std::string key = text(stmt, 1);
-        auto it = out.find(key);
-        if (it == out.end() || it->second.first < rowid) out[key] = {rowid, text(stmt, 2)};
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) out.push_back(storedRow(stmt));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
@@ -79,12 +77,15 @@ bool scan(sqlite3* db, bool descending, std::map<std::string, std::pair<sqlite3_
 // Every row of kv can be read and no key appears twice: the rows themselves are intact.
 bool rowsIntact(sqlite3* db) {
     if (!hasKvTable(db)) return true;
-    std::map<std::string, std::pair<sqlite3_int64, std::string>> rows;
+    std::vector<StoredRow> rows;
     if (!scan(db, false, rows)) return false;
+    std::set<std::string> keys;
+    for (const StoredRow& row : rows) keys.insert(row.key);
     sqlite3_stmt* stmt = nullptr;
     bool counted = sqlite3_prepare_v2(db, "SELECT count(*) FROM kv NOT INDEXED", -1, &stmt, nullptr) == SQLITE_OK &&
                    sqlite3_step(stmt) == SQLITE_ROW;
-    bool unique = counted && sqlite3_column_int64(stmt, 0) == static_cast<sqlite3_int64>(rows.size());
+    bool unique = counted && keys.size() == rows.size() &&
+                  sqlite3_column_int64(stmt, 0) == static_cast<sqlite3_int64>(rows.size());
     sqlite3_finalize(stmt);
     return unique;
 }
@@ -130,17 +131,22 @@ std::string lastAside(const std::string& path, const char* suffix) {
     return newest;
 }
 
+// What the store keeps aside is the player's data: only its owner may read it.
+void makePrivate(const std::string& path) {
+    private_file::tighten(path);
+    private_file::tightenDirectory(path);
+}
+
 // Moves the file and any journal together. SQLite usually drops a log it cannot use when the
 // connection closes, but one left behind (another process still had it open) would otherwise be
 // replayed into the fresh file.
 bool moveAside(const std::string& path, std::string& target) {
     target = asideName(path);
     if (std::rename(path.c_str(), target.c_str()) != 0) return false;
-    private_file::tighten(target);
+    makePrivate(target);
     for (const char* suffix : {"-wal", "-journal"}) {
         std::string from = path + suffix;
-        if (exists(from) && std::rename(from.c_str(), (target + suffix).c_str()) == 0)
-            private_file::tighten(target + suffix);
+        if (exists(from) && std::rename(from.c_str(), (target + suffix).c_str()) == 0) makePrivate(target + suffix);
     }
     std::remove((path + "-shm").c_str());
     return true;
@@ -153,20 +159,20 @@ void removeWithSidecars(const std::string& path) {
 // The replacement is written with a rollback journal so that, once closed, it is one self-contained file.
 bool writeFresh(const std::string& path, const Rows& rows, std::string& why) {
     removeWithSidecars(path);
+    if (!createPrivate(path)) {
+        why = "cannot create " + path;
+        return false;
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    private_file::tighten(path);  // still empty; its journal will take its mode
     sqlite3_stmt* insert = nullptr;
     auto exec = [&](const char* sql) { return rc == SQLITE_OK && (rc = sqlite3_exec(db, sql, 0, 0, 0)) == SQLITE_OK; };
-    bool ok =
-        exec("PRAGMA journal_mode=DELETE") && exec("PRAGMA synchronous=FULL") &&
-        exec("CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT)") && exec("BEGIN IMMEDIATE") &&
-        (rc = sqlite3_prepare_v2(db, "INSERT INTO kv(key, value) VALUES(?1, ?2)", -1, &insert, nullptr)) == SQLITE_OK;
+    bool ok = exec("PRAGMA journal_mode=DELETE") && exec("PRAGMA synchronous=FULL") && exec(kCreateTable) &&
+              exec("BEGIN IMMEDIATE") && (rc = sqlite3_prepare_v2(db, kInsertRow, -1, &insert, nullptr)) == SQLITE_OK;
     for (auto it = rows.begin(); ok && it != rows.end(); ++it) {
         sqlite3_reset(insert);
-        sqlite3_bind_text(insert, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, it->second.data(), static_cast<int>(it->second.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(insert);
+        rc = bindRow(insert, it->first, it->second);
+        if (rc == SQLITE_OK) rc = sqlite3_step(insert);
         ok = rc == SQLITE_DONE;
         if (ok) rc = SQLITE_OK;
     }
@@ -176,38 +182,6 @@ bool writeFresh(const std::string& path, const Rows& rows, std::string& why) {
     sqlite3_close(db);
     if (!ok) removeWithSidecars(path);
     return ok;
-}
-
-// A copy of the file whose header fields (other than the page size and counts) are set to the values
-// every store file has: a damaged byte there makes SQLite refuse pages that are intact.
-bool headerRepairedCopy(const std::string& path, const std::string& copy) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0 && bytes.size() < (64u << 20);)
-        bytes.append(buffer, n);
-    std::fclose(in);
-    static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
-    if (bytes.size() < 100 || bytes.compare(0, 16, kMagic, 16) != 0) return false;
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
-    };
-    unsigned pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
-    if (pageSize != 1 && (pageSize < 512 || (pageSize & (pageSize - 1)))) {  // 1 stands for 65536
-        bytes[16] = 0x10;                                                    // 4096, SQLite's default
-        bytes[17] = 0;
-    }
-    bytes[18] = bytes[19] = 1;  // rollback journal: no WAL needed to read it
-    bytes[21] = 64, bytes[22] = 32, bytes[23] = 32;
-    put32(44, 4);  // schema format
-    put32(52, 0);  // no auto-vacuum: the store never uses it
-    put32(56, 1);  // UTF-8
-    put32(64, 0);
-    FILE* out = private_file::fopen(copy, "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
 }
 
 // SQLite answers "out of memory" when a damaged record claims a size of gigabytes. A store file
@@ -224,6 +198,48 @@ bool memoryToSpare(sqlite3* db) {
 }
 
 }  // namespace
+
+const char* const kCreateTable = "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT, copy BLOB, crc INTEGER)";
+const char* const kInsertRow = "INSERT OR REPLACE INTO kv(key, value, copy, crc) VALUES(?1, ?2, ?3, ?4)";
+
+int bindRow(sqlite3_stmt* stmt, const std::string& key, const std::string& value) {
+    std::string copy = copyOf(key, value);
+    int rc = sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_blob(stmt, 3, copy.data(), static_cast<int>(copy.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 4, checkOf(key, value));
+    return rc;
+}
+
+StoredRow storedRow(sqlite3_stmt* stmt) {
+    StoredRow row;
+    row.rowid = sqlite3_column_int64(stmt, 0);
+    row.key = text(stmt, 1);
+    row.value = text(stmt, 2);
+    if (sqlite3_column_type(stmt, 3) != SQLITE_NULL) row.copy = text(stmt, 3);
+    if (sqlite3_column_type(stmt, 4) == SQLITE_INTEGER) row.check = sqlite3_column_int64(stmt, 4);
+    return row;
+}
+
+bool hasCheckColumns(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    int found = 0;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('kv') WHERE name IN ('copy', 'crc')", -1, &stmt,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) ++found;
+    sqlite3_finalize(stmt);
+    return found == 2;
+}
+
+bool createPrivate(const std::string& path) {
+    int fd = private_file::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool moveAsideNonFile(const std::string& path, std::string& target) { return moveAside(path, target); }
 
 bool isDamageCode(int rc) {
     int primary = rc & 0xff;
@@ -254,21 +270,19 @@ Health checkWholeFile(sqlite3* db, std::string& why, bool* reindexed) {
 
 void salvageRows(sqlite3* db, Rows& rows) {
     rows.clear();
-    std::map<std::string, std::pair<sqlite3_int64, std::string>> found;
+    std::vector<StoredRow> found;
     if (!scan(db, false, found)) scan(db, true, found);
-    // Nothing readable: the header may be what is damaged. Read a copy with a sound header.
+    // SQLite's walk misses rows behind a damaged header, first page or interior page: the file's
+    // leaf pages are read directly as well, each row SQLite did not give counted once.
     const char* file = sqlite3_db_filename(db, "main");
-    if (found.empty() && file && *file) {
-        std::string copy = std::string(file) + ".salvage";
-        sqlite3* other = nullptr;
-        if (headerRepairedCopy(file, copy) &&
-            sqlite3_open_v2(copy.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            if (!scan(other, false, found)) scan(other, true, found);
-        }
-        sqlite3_close(other);
-        removeWithSidecars(copy);
+    std::string path = file ? file : "";
+    std::set<int64_t> seen;
+    for (const StoredRow& row : found) seen.insert(row.rowid);
+    if (!path.empty()) {
+        for (StoredRow& row : salvagePages(path))
+            if (seen.insert(row.rowid).second) found.push_back(std::move(row));
     }
-    for (auto& [key, row] : found) rows[key] = row.second;
+    resolveRows(path, found, rows, nullptr);
 }
 
 bool replaceFile(const std::string& path, const Rows& rows, std::string& target, std::string& why) {

@@ -5,13 +5,30 @@
 #include <string>
 
 #include "engine/store/store_file.h"
+#include "engine/store/value_check.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 namespace store_file {
 
 enum class Health { Sound, Damaged, Failed };
+
+// The kv table as this build makes it, and the statement that writes one row with its copy and check.
+extern const char* const kCreateTable;
+extern const char* const kInsertRow;
+// Binds key, value, copy and check to kInsertRow's parameters; returns SQLite's code.
+int bindRow(sqlite3_stmt* stmt, const std::string& key, const std::string& value);
+// The current row of a query for rowid, key, value, copy, crc (in that order).
+StoredRow storedRow(sqlite3_stmt* stmt);
+// Whether kv has the copy and crc columns (files from before them lack both).
+bool hasCheckColumns(sqlite3* db);
+
+// Creates path (absent until now) readable and writable by its owner only.
+bool createPrivate(const std::string& path);
+// Moves whatever is at path (a directory, a FIFO: anything but a file) aside as a damaged store.
+bool moveAsideNonFile(const std::string& path, std::string& target);
 
 // True for the codes that mean the file itself is broken: damaged pages, not a database, and the
 // plain SQL error our fixed statements only meet on an unreadable schema, a schema from a newer
@@ -23,9 +40,10 @@ bool isDamageCode(int rc);
 // intact rows, they are rebuilt (REINDEX) and the file counts as sound; *reindexed says so.
 Health checkWholeFile(sqlite3* db, std::string& why, bool* reindexed);
 
-// Best effort: every row of kv that can still be read, scanning the table from both ends so one
-// damaged page in the middle loses only its own rows. Where a damaged index let a key appear
-// twice, the newer row wins.
+// Best effort: every row of kv that can still be read, scanning the table from both ends and then
+// every leaf page of the file, so one damaged page loses only its own rows. Each row is checked
+// (and mended from its copy) before it is kept. Where a damaged index let a key appear twice, the
+// newer row wins.
 void salvageRows(sqlite3* db, Rows& rows);
 
 // Writes rows into a new file beside path, then moves the damaged file (and its journals) aside

@@ -356,23 +356,19 @@ TEST_F(UserDefaultTest, ADatabaseWithoutTheKvTableGainsOneAndKeepsItsOwnTables) 
     EXPECT_TRUE(storeLogs().empty());
 }
 
+// A directory in the store's place is moved aside instead (StoreDamageTest).
 TEST_F(UserDefaultTest, AnUnusablePathLeavesAWorkingMemoryStore) {
-    for (fs::path bad : {dir_ / "missing-dir" / "store.sqlite", dir_ / "a-directory"}) {
-        SCOPED_TRACE(bad.string());
-        fs::create_directory(dir_ / "a-directory");
-        UserDefault::reset();
-        UserDefault::setStorePath(bad.string());
-        logs_.clear();
+    fs::path bad = dir_ / "missing-dir" / "store.sqlite";
+    UserDefault::setStorePath(bad.string());
+    logs_.clear();
 
-        auto* store = UserDefault::getInstance();
-        EXPECT_FALSE(store->isPersistent());
-        store->setStringForKey("k", "v");
-        store->flush();
-        EXPECT_EQ(store->getStringForKey("k"), "v");
-        EXPECT_EQ(storeLogs().size(), 1u);
-        EXPECT_TRUE(fs::is_directory(dir_ / "a-directory"));
-        EXPECT_FALSE(fs::exists(bad.string() + ".corrupt"));
-    }
+    auto* store = UserDefault::getInstance();
+    EXPECT_FALSE(store->isPersistent());
+    store->setStringForKey("k", "v");
+    store->flush();
+    EXPECT_EQ(store->getStringForKey("k"), "v");
+    EXPECT_EQ(storeLogs().size(), 1u);
+    EXPECT_FALSE(fs::exists(bad.string() + ".corrupt"));
 }
 
 }  // namespace
