@@ -105,19 +105,18 @@ void CSNSRequest::onCHttpRequestCompleted(CHttpClient*, CHttpResponse* response)
         return;
     }
     state_.succeed = true;
-    // The body becomes the answer's text: the one copy on its way to the parser. The received bytes
-    // are freed before the parser builds its document.
+    // Checked where it was received; the received bytes are freed before the parser builds its document.
     std::vector<char>& received = *response->getResponseData();
-    std::string body(received.begin(), received.end());
+    efficacyData(received.data(), received.size());
     std::vector<char>().swap(received);
-    efficacyData(std::move(body));
     complete_ = true;
     threadOver(0);
 }
 
-void CSNSRequest::efficacyData(std::string body) {
-    // Checked without building a document: the parser builds the only one, from this same text.
-    const boundedjson::Result checked = boundedjson::check(body.data(), body.size(), engine::limits::kMaxAnswerBytes);
+void CSNSRequest::efficacyData(const char* body, size_t length) {
+    // Checked without building a document: the parser builds the only one. Only a body that passes
+    // is copied, once, into the answer's text, which is moved from here on.
+    const boundedjson::Result checked = boundedjson::check(body, length, engine::limits::kMaxAnswerBytes);
     if (!checked.ok()) {
         if (checked.pastLimit()) {
             engine::log("NET: answer of action %d refused: %s", state_.action.id, checked.reason().c_str());
@@ -130,7 +129,7 @@ void CSNSRequest::efficacyData(std::string body) {
         return;
     }
     state_.parsed = true;
-    state_.data = std::move(body);
+    state_.data.assign(body, length);
 }
 
 void CSNSRequest::threadOver(float) {
