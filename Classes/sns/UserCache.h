@@ -23,13 +23,13 @@ bool SetUserJsonValue(CUser& user, const rapidjson::Value& array, bool withRanks
 
 // The plain JSON text of the file.
 std::string buildJson(CUser& mySelf, CUser& myCache, int guestUid);
-// Applies a plain JSON text. Not a JSON object: nothing changes. A member that is absent or not a
+// Applies a plain JSON text. Not a JSON object, or past the size or nesting limit: nothing changes. A member that is absent or not a
 // well-typed user array leaves its record alone (one "SNS:" log line). False unless all was clean.
 bool applyJson(const char* text, size_t length, CUser& mySelf, CUser& myCache, int& guestUid);
 
 // Writes the scrambled file in place of the old one (temporary file, fsync, rename).
 bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestUid);
-// Reads and applies the scrambled file; false when it is missing or damaged.
+// Reads and applies the scrambled file; false when it is missing, damaged or too long (not read).
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid);
 
 }  // namespace usercache
