@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <string>
 
-#include <rapidjson/document.h>
-
 #include "app/Settings.h"
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
 #include "engine/base/ref.h"
 #include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
+#include "net/BoundedJson.h"
 #include "net/CNetworkManager.h"
 #include "sns/CSNSManager.h"
 #include "sns/CUser.h"
@@ -52,15 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int flags = data[0] / kKinds;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    // As the request hands an answer over: a body that is JSON is passed on, any other is dropped; a
-    // failed transfer carries libcurl's error text.
+    // As the request hands an answer over: a body that is JSON within the answer limits is passed on,
+    // any other is dropped; a failed transfer carries libcurl's error text.
     HttpState state;
     state.action = {kActions[pick], "uuid=1"};
     state.succeed = !(flags & 1);
     if (state.succeed) {
-        rapidjson::Document document;
-        document.Parse(body.data(), body.size());
-        state.parsed = !document.HasParseError();
+        state.parsed = boundedjson::check(body.data(), body.size(), engine::limits::kMaxAnswerBytes).ok();
         if (state.parsed) state.data = body;
     } else {
         state.data = body;

@@ -2,6 +2,7 @@
 // answer on the frame-loop thread, checks that the body is JSON and hands the outcome to the parser.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,12 @@ public:
 
     // Frame-loop thread: the answer of the transfer.
     void onCHttpRequestCompleted(CHttpClient* client, CHttpResponse* response);
-    // Keeps the body in the outcome when it is JSON.
-    void efficacyData(const std::string& body);
+    // Keeps the body in the outcome when it is JSON within the answer limits.
+    void efficacyData(const char* body, size_t length);
     // Hands the outcome over once, if the body has been checked.
     void threadOver(float dt);
     // Gives the outcome to the parser and leaves the dispatcher's list (which may free this object).
+    // The request's own outcome is moved in: it is handed over once.
     void OnHttpOver(HttpState state);
 
     const HttpState& getHttpState() const { return state_; }

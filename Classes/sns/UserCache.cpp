@@ -6,18 +6,22 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "Classes/store/CCrypto.h"
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
 #include "engine/base/private_file.h"
 #include "engine/res/file_utils.h"
+#include "net/BoundedJson.h"
 #include "sns/CUser.h"
 
 namespace usercache {
@@ -129,9 +133,13 @@ std::string buildJson(CUser& mySelf, CUser& myCache, int guestUid) {
 
 bool applyJson(const char* text, size_t length, CUser& mySelf, CUser& myCache, int& guestUid) {
     rapidjson::Document doc;
-    doc.Parse(text, length);
-    if (doc.HasParseError()) {
-        engine::log("GetParseError%s\n", rapidjson::GetParseError_En(doc.GetParseError()));
+    const boundedjson::Result parsed = boundedjson::parse(doc, text, length, engine::limits::kMaxCacheFileBytes);
+    if (parsed.pastLimit()) {
+        engine::log("SNS: the user cache is refused (%s); starting without it", parsed.reason().c_str());
+        return false;
+    }
+    if (!parsed.ok()) {
+        engine::log("GetParseError%s\n", parsed.reason().c_str());
         engine::log("SNS: the user cache is not JSON; starting without it");
         return false;
     }
@@ -177,6 +185,7 @@ constexpr size_t kMaxChecksumBytes = 64;
 // One copy as found on disk: the file's plain text and whether its checksum vouches for it.
 struct Copy {
     bool exists = false;
+    bool tooLong = false;  // not read: longer than any cache we write
     bool hasChecksum = false;
     bool verified = false;
     std::string text;
@@ -202,6 +211,14 @@ bool readChecksum(const std::string& path, std::string& out) {
 Copy readCopy(const std::string& path, bool logMissing) {
     Copy copy;
     if (!exists(path) && !logMissing) return copy;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > engine::limits::kMaxCacheFileBytes) {
+        engine::log("SNS: the user cache file %s is refused (%ju bytes, over the limit of %zu)", path.c_str(), bytes,
+                    engine::limits::kMaxCacheFileBytes);
+        copy.exists = copy.tooLong = true;
+        return copy;
+    }
     unsigned long size = 0;
     std::unique_ptr<char[]> data(CCrypto::GetInstance()->decode(path.c_str(), &size, DES_KEY, DES_KEY_LEN));
     if (!data) return copy;
@@ -290,6 +307,7 @@ bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guest
     }
     if (previous.verified) {
         const char* why = !current.exists       ? "it is missing"
+                          : current.tooLong     ? "it is too long"
                           : current.verified    ? "it does not load"
                           : current.hasChecksum ? "its checksum does not match"
                                                 : "its checksum is missing";
@@ -298,7 +316,7 @@ bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guest
         writeCopy(fullPath, previous.text);
         return true;
     }
-    if (current.exists && !current.hasChecksum) {
+    if (current.exists && !current.tooLong && !current.hasChecksum) {
         // Written before checksums existed: loaded as it stands, and protected from now on.
         if (!apply(current, mySelf, myCache, guestUid)) return false;
         std::string line = checksumLine(current.text);

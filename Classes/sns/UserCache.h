@@ -30,7 +30,7 @@ bool SetUserJsonValue(CUser& user, const rapidjson::Value& array, bool withRanks
 
 // The plain JSON text of the file.
 std::string buildJson(CUser& mySelf, CUser& myCache, int guestUid);
-// Applies a plain JSON text. Not a JSON object: nothing changes. A member that is absent or not a
+// Applies a plain JSON text. Not a JSON object, or past the size or nesting limit: nothing changes. A member that is absent or not a
 // well-typed user array leaves its record alone (one "SNS:" log line). False unless all was clean.
 bool applyJson(const char* text, size_t length, CUser& mySelf, CUser& myCache, int& guestUid);
 
@@ -51,8 +51,8 @@ std::vector<FileWrite> planSave(const std::string& fullPath, const std::string& 
 
 // Writes the scrambled file and its side files (new files are private: 0600).
 bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestUid);
-// Reads and applies the scrambled file, or its previous copy when the file is damaged or missing
-// (one log line; the copy is then written in its place). False when neither loads cleanly.
+// Reads and applies the scrambled file, or its previous copy when the file is damaged, missing or too
+// long to be read (one log line; the copy is then written in its place). False when neither loads cleanly.
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid);
 
 }  // namespace usercache
