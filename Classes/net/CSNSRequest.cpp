@@ -2,10 +2,9 @@
 // object, so it outlives its transfer even outside the dispatcher's list.
 #include "net/CSNSRequest.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
+#include "net/BoundedJson.h"
 #include "net/CHttpClient.h"
 #include "net/CNetworkManager.h"
 
@@ -93,7 +92,7 @@ void CSNSRequest::CHttpRequestBusiness() {
 
 void CSNSRequest::onCHttpRequestCompleted(CHttpClient*, CHttpResponse* response) {
     if (!response) {
-        OnHttpOver(state_);
+        OnHttpOver(std::move(state_));
         return;
     }
     engine::log("actionID = %d,response code: %ld", state_.action.id, response->getResponseCode());
@@ -102,35 +101,42 @@ void CSNSRequest::onCHttpRequestCompleted(CHttpClient*, CHttpResponse* response)
         engine::log("response failed-------------------------------------action:%d", state_.action.id);
         engine::log("error buffer: %s", response->getErrorBuffer());
         state_.data = response->getErrorBuffer();
-        OnHttpOver(state_);
+        OnHttpOver(std::move(state_));
         return;
     }
     state_.succeed = true;
-    const std::vector<char>* body = response->getResponseData();
-    efficacyData(std::string(body->begin(), body->end()));
+    // The body becomes the answer's text: the one copy on its way to the parser. The received bytes
+    // are freed before the parser builds its document.
+    std::vector<char>& received = *response->getResponseData();
+    std::string body(received.begin(), received.end());
+    std::vector<char>().swap(received);
+    efficacyData(std::move(body));
     complete_ = true;
     threadOver(0);
 }
 
-void CSNSRequest::efficacyData(const std::string& body) {
-    rapidjson::Document document;
-    document.Parse(body.data(), body.size());
-    if (document.HasParseError()) {
-        // The error's text, not its code: "%s" needs a string.
-        engine::log("CSNSRequest::efficacyData() /GetParseError :%s\n",
-                    rapidjson::GetParseError_En(document.GetParseError()));
+void CSNSRequest::efficacyData(std::string body) {
+    // Checked without building a document: the parser builds the only one, from this same text.
+    const boundedjson::Result checked = boundedjson::check(body.data(), body.size(), engine::limits::kMaxAnswerBytes);
+    if (!checked.ok()) {
+        if (checked.pastLimit()) {
+            engine::log("NET: answer of action %d refused: %s", state_.action.id, checked.reason().c_str());
+        } else {
+            // The error's text, not its code: "%s" needs a string.
+            engine::log("CSNSRequest::efficacyData() /GetParseError :%s\n", checked.reason().c_str());
+        }
         state_.parsed = false;
         state_.data.clear();
         return;
     }
     state_.parsed = true;
-    state_.data = body;
+    state_.data = std::move(body);
 }
 
 void CSNSRequest::threadOver(float) {
     if (!complete_) return;
     complete_ = false;
-    OnHttpOver(state_);
+    OnHttpOver(std::move(state_));
 }
 
 void CSNSRequest::OnHttpOver(HttpState state) {

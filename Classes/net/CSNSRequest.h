@@ -35,11 +35,12 @@ public:
 
     // Frame-loop thread: the answer of the transfer.
     void onCHttpRequestCompleted(CHttpClient* client, CHttpResponse* response);
-    // Keeps the body in the outcome when it is JSON.
-    void efficacyData(const std::string& body);
+    // Keeps the body in the outcome when it is JSON within the answer limits.
+    void efficacyData(std::string body);
     // Hands the outcome over once, if the body has been checked.
     void threadOver(float dt);
     // Gives the outcome to the parser and leaves the dispatcher's list (which may free this object).
+    // The request's own outcome is moved in: it is handed over once.
     void OnHttpOver(HttpState state);
 
     const HttpState& getHttpState() const { return state_; }

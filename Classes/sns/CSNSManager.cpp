@@ -2,6 +2,7 @@
 #include "sns/CSNSManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/log.h"
 #include "engine/res/file_utils.h"
@@ -46,7 +47,8 @@ void CSNSManager::InitSNS(std::string productCode, bool testChannel) {
     setPTCODE(productCode);
     CNetworkManager* network = CNetworkManager::getNewworkManager();
     network->SetNetChannel(testChannel ? 1 : 0);
-    network->SetAnswerParser([](HttpState state) { CSNSManager::GetInstance()->OnNetworkCallbackDataParse(state); });
+    network->SetAnswerParser(
+        [](HttpState state) { CSNSManager::GetInstance()->OnNetworkCallbackDataParse(std::move(state)); });
     network->SetDebugLog(isTest_);
     setAPPChannelType(ENM_APP_CHANNEL_INITIAL);
     setPhoneType(ENM_PHONE_TYPE_INITIAL);

@@ -6,8 +6,10 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
 #include "engine/res/file_utils.h"
+#include "net/BoundedJson.h"
 #include "net/CNetworkManager.h"
 #include "platform/NativeUtils.h"
 #include "sns/CSNSManager.h"
@@ -65,8 +67,12 @@ void CSNSManager::OnNetworkCallbackDataParse(HttpState state) {
     int errcode = kMalformed;
     const Value* status = nullptr;
     if (state.parsed) {
-        doc.Parse(state.data.c_str(), state.data.size());
-        if (!doc.HasParseError() && doc.IsObject()) {
+        // The request checked this text under the same limits; a caller that did not is refused here.
+        const boundedjson::Result parsed =
+            boundedjson::parse(doc, state.data.data(), state.data.size(), engine::limits::kMaxAnswerBytes);
+        if (!parsed.ok()) {
+            engine::log("SNS: answer to action %d refused: %s; handled as failed", action, parsed.reason().c_str());
+        } else if (doc.IsObject()) {
             errcode = intOr(member(doc, "errcode"), kMalformed);
             status = member(doc, "status");
         }

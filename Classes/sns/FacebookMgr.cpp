@@ -3,12 +3,15 @@
 #include "sns/FacebookMgr.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <rapidjson/document.h>
 
 #include "app/Settings.h"
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
+#include "net/BoundedJson.h"
 #include "sns/CSNSManager.h"
 #include "sns/CUser.h"
 #include "sns/FacebookInterface.h"
@@ -123,9 +126,15 @@ void FacebookMgr::OnGetResponse(int type, const char* json) {
 }
 
 void FacebookMgr::ProcessJsonResponse(int type, const char* json) {
+    if (!json) json = "";
     rapidjson::Document doc;
-    doc.Parse(json ? json : "");
-    if (doc.HasParseError() || !doc.IsObject()) {
+    const boundedjson::Result parsed =
+        boundedjson::parse(doc, json, std::strlen(json), engine::limits::kMaxAnswerBytes);
+    if (parsed.pastLimit()) {
+        engine::log("SNS: Facebook answer %d refused: %s; ignored", type, parsed.reason().c_str());
+        return;
+    }
+    if (!parsed.ok() || !doc.IsObject()) {
         engine::log("SNS: Facebook answer %d is not a JSON object; ignored", type);
         return;
     }

@@ -1,16 +1,20 @@
 // The cache file's format, its checks, and its atomic replacement.
 #include "sns/UserCache.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "Classes/store/CCrypto.h"
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
 #include "engine/res/file_utils.h"
+#include "net/BoundedJson.h"
 #include "sns/CUser.h"
 
 namespace usercache {
@@ -122,9 +126,13 @@ std::string buildJson(CUser& mySelf, CUser& myCache, int guestUid) {
 
 bool applyJson(const char* text, size_t length, CUser& mySelf, CUser& myCache, int& guestUid) {
     rapidjson::Document doc;
-    doc.Parse(text, length);
-    if (doc.HasParseError()) {
-        engine::log("GetParseError%s\n", rapidjson::GetParseError_En(doc.GetParseError()));
+    const boundedjson::Result parsed = boundedjson::parse(doc, text, length, engine::limits::kMaxCacheFileBytes);
+    if (parsed.pastLimit()) {
+        engine::log("SNS: the user cache is refused (%s); starting without it", parsed.reason().c_str());
+        return false;
+    }
+    if (!parsed.ok()) {
+        engine::log("GetParseError%s\n", parsed.reason().c_str());
         engine::log("SNS: the user cache is not JSON; starting without it");
         return false;
     }
@@ -169,6 +177,14 @@ bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestU
 }
 
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid) {
+    // Not even read when it is too long to be ours.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(fullPath, error);
+    if (!error && bytes > engine::limits::kMaxCacheFileBytes) {
+        engine::log("SNS: the user cache is refused (%ju bytes, over the limit of %zu); starting without it", bytes,
+                    engine::limits::kMaxCacheFileBytes);
+        return false;
+    }
     unsigned long size = 0;
     std::unique_ptr<char[]> data(CCrypto::GetInstance()->decode(fullPath.c_str(), &size, DES_KEY, DES_KEY_LEN));
     if (!data) return false;
