@@ -72,9 +72,7 @@ Result run(Handler& handler, const char* text, std::size_t length, std::size_t m
     Stream stream(bytes);
     DepthLimit<Handler> limited(handler);
     rapidjson::Reader reader;
-    // Text that is not UTF-8 is not JSON: it would reach the cache and the screen as it came.
-    rapidjson::ParseResult parsed =
-        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, limited);
+    rapidjson::ParseResult parsed = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limited);
     if (limited.tooDeep()) {
         result.outcome = Outcome::kTooDeep;
     } else if (parsed.IsError()) {
