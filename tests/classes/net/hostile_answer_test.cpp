@@ -1,7 +1,7 @@
 // A misbehaving server against both HTTP stacks and the dispatcher, on 127.0.0.1: answers past the
 // size limits, one that never ends, redirects elsewhere or too often, and bodies that are not the JSON
-// they claim to be. Each ends as a failed answer, nothing of a refused body is kept, and the next
-// request on the same client works.
+// they claim to be. Each ends as a failed answer (but for text that is not UTF-8, which the JSON reader
+// takes), nothing of a refused body is kept, and the next request on the same client works.
 #include <string>
 
 #include "classes/net/net_test_support.h"
@@ -21,8 +21,10 @@ using Type = CHttpRequest::Type;
 // elsewhere; the rest arrives whole, for the dispatcher to refuse.
 struct HostileCase {
     const char* kind;
-    const char* getError;     // libcurl's text in the error buffer; null: the GET succeeds
-    const char* actionError;  // the failed action's data: libcurl's text, or "" (an HTTP code, or not JSON)
+    const char* getError;  // libcurl's text in the error buffer; null: the GET succeeds
+    // The failed action's data: libcurl's text, or "" (an HTTP code, or not JSON); null: the answer is
+    // taken as JSON (the parser's rule for text that is not UTF-8; names are cleaned up after it).
+    const char* actionError;
 };
 
 const char* const kBodyLimit = "Failure writing output to destination";
@@ -34,7 +36,7 @@ const HostileCase kCases[] = {
     {"huge-headers", kHeaderLimit, kHeaderLimit},
     {"redirect-ftp", "Protocol \"ftp\" not supported or disabled in libcurl", ""},
     {"redirects-6", "Maximum (5) redirects followed", ""},
-    {"invalid-utf8", nullptr, ""},
+    {"invalid-utf8", nullptr, nullptr},
     {"newlines", nullptr, ""},
     {"deep-arrays", nullptr, ""},
     {"deep-objects", nullptr, ""},
@@ -103,7 +105,8 @@ TEST_F(HostileAnswerTest, AnAnswerOfExactlyTheLimitArrivesWholeAndOneByteMoreIsR
     EXPECT_EQ(over.body.size(), 0u);
 }
 
-// Every kind through a numbered action: each reaches the parser as a failed answer without a body.
+// Every kind through a numbered action: each reaches the parser as a failed answer without a body,
+// but for text that is not UTF-8, which the JSON reader takes.
 TEST_F(HostileAnswerTest, EveryHostileAnswerToAnActionIsAFailedAnswerAndTheNextActionWorks) {
     ASSERT_TRUE(server_.ok());
     CNetworkManager* manager = CNetworkManager::getNewworkManager();
@@ -115,9 +118,11 @@ TEST_F(HostileAnswerTest, EveryHostileAnswerToAnActionIsAFailedAnswerAndTheNextA
         manager->SetServerAddress(server_.url("/hostile/" + std::string(c.kind) + "/services/"));
         manager->RequestAction(31, "ptcode=P&username=Ann&uuid=0");
         ASSERT_TRUE(pumpUntil([&] { return answers.size() == 1; }));
-        EXPECT_FALSE(answers[0].parsed);
+        EXPECT_EQ(answers[0].parsed, c.actionError == nullptr);
         EXPECT_EQ(answers[0].succeed, c.getError == nullptr);
-        if (*c.actionError) {
+        if (!c.actionError) {
+            EXPECT_EQ(answers[0].data, testserver::hostileBody(c.kind));
+        } else if (*c.actionError) {
             EXPECT_NE(answers[0].data.find(c.actionError), std::string::npos) << answers[0].data;
         } else {
             EXPECT_EQ(answers[0].data, "");
