@@ -7,8 +7,11 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
 
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
+#include "engine/platform/web/fetch_limit.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
 #include "net/CHttpClient.h"
@@ -63,14 +66,58 @@ struct Transfer {
 
 void startNext(const std::shared_ptr<HttpWorker>& worker, int connectTimeout, int readTimeout);
 
+// Hands the response to the frame loop and lets the ordered path send its next request.
+void complete(CHttpResponse* response, const std::shared_ptr<HttpWorker>& worker) {
+    engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
+    if (worker) {
+        worker->busy = false;
+        if (worker->client) {
+            startNext(worker, worker->client->getTimeoutForConnect(), worker->client->getTimeoutForRead());
+        }
+    }
+}
+
+// An answer past the limit fails here, as the desktop's transfer stops: code -1, nothing kept, and no
+// finish call-back (the fetch closes without its transfer).
+void progressed(emscripten_fetch_t* fetch) {
+    auto* transfer = static_cast<Transfer*>(fetch->userData);
+    if (!transfer || !engine::web::abortFetchPastLimit(fetch, engine::limits::kMaxAnswerBytes)) return;
+    engine::log("NET: the answer from %s passed its body limit of %zu bytes; the transfer is stopped", fetch->url,
+                engine::limits::kMaxAnswerBytes);
+    CHttpResponse* response = transfer->response;
+    response->setSucceed(false);
+    response->setResponseCode(-1);
+    std::string error = "Failure writing output to destination (the answer passed " +
+                        std::to_string(engine::limits::kMaxAnswerBytes) + " bytes)";
+    response->setErrorBuffer(error.c_str());
+    std::shared_ptr<HttpWorker> worker = transfer->worker;
+    fetch->userData = nullptr;
+    delete transfer;
+    emscripten_fetch_close(fetch);
+    complete(response, worker);
+}
+
 void finished(emscripten_fetch_t* fetch) {
     auto* transfer = static_cast<Transfer*>(fetch->userData);
+    if (!transfer) return;  // stopped at its limit, already reported
     CHttpResponse* response = transfer->response;
     response->setResponseCode(fetch->status > 0 ? long(fetch->status) : -1);
+    size_t headerLength = emscripten_fetch_get_response_headers_length(fetch);
+    // Progress events are spaced out: an answer can arrive whole before one has seen it pass the limit.
+    if (fetch->numBytes > engine::limits::kMaxAnswerBytes || headerLength > engine::limits::kMaxHeaderBytes) {
+        engine::log("NET: the answer from %s passed its size limits; it is dropped", fetch->url);
+        response->setSucceed(false);
+        response->setResponseCode(-1);
+        response->setErrorBuffer("Failure writing output to destination (the answer passed its size limits)");
+        std::shared_ptr<HttpWorker> worker = transfer->worker;
+        delete transfer;
+        emscripten_fetch_close(fetch);
+        complete(response, worker);
+        return;
+    }
     if (fetch->data && fetch->numBytes > 0) {
         response->getResponseData()->assign(fetch->data, fetch->data + fetch->numBytes);
     }
-    size_t headerLength = emscripten_fetch_get_response_headers_length(fetch);
     if (headerLength > 0) {
         std::vector<char> headers(headerLength + 1);
         emscripten_fetch_get_response_headers(fetch, headers.data(), headers.size());
@@ -86,13 +133,7 @@ void finished(emscripten_fetch_t* fetch) {
     std::shared_ptr<HttpWorker> worker = transfer->worker;
     delete transfer;
     emscripten_fetch_close(fetch);
-    engine::Director::getMainThreadQueue().post([response] { deliver(g_instance, response); });
-    if (worker) {
-        worker->busy = false;
-        if (worker->client) {
-            startNext(worker, worker->client->getTimeoutForConnect(), worker->client->getTimeoutForRead());
-        }
-    }
+    complete(response, worker);
 }
 
 void failAtOnce(CHttpResponse* response, const char* why) {
@@ -144,6 +185,7 @@ bool startFetch(CHttpResponse* response, const std::shared_ptr<HttpWorker>& work
     attr.userData = new Transfer{response, worker};
     attr.onsuccess = finished;
     attr.onerror = finished;
+    attr.onprogress = progressed;
     emscripten_fetch(&attr, request->getUrl());
     return true;
 }

@@ -48,9 +48,10 @@ bool CURLRaii::init(const CHttpRequest* request, WriteFunction writeFn, void* wr
         if (!setOption(CURLOPT_COOKIEJAR, settings.cookieFile.c_str())) return false;
     }
 
-    return setOption(CURLOPT_URL, request->getUrl()) && setOption(CURLOPT_WRITEFUNCTION, writeFn) &&
-           setOption(CURLOPT_WRITEDATA, writeData) && setOption(CURLOPT_HEADERFUNCTION, headerFn) &&
-           setOption(CURLOPT_HEADERDATA, headerData);
+    // Only the web's protocols, whatever a URL or a redirect names.
+    return setOption(CURLOPT_URL, request->getUrl()) && setOption(CURLOPT_PROTOCOLS_STR, "http,https") &&
+           setOption(CURLOPT_WRITEFUNCTION, writeFn) && setOption(CURLOPT_WRITEDATA, writeData) &&
+           setOption(CURLOPT_HEADERFUNCTION, headerFn) && setOption(CURLOPT_HEADERDATA, headerData);
 }
 
 bool CURLRaii::setFormadd(const std::vector<CHttpForm>& forms) {

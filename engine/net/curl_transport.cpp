@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/base/input_limits.h"
+#include "engine/base/log.h"
+
 namespace engine {
 namespace network {
 namespace {
@@ -18,10 +21,37 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The body so far and what it may grow to; the header lines are only counted. Returning short makes
+// libcurl end the transfer with its write error.
+struct Received {
+    std::vector<char>* body;
+    size_t headerBytes = 0;
+    const char* over = nullptr;  // the limit passed: "body" or "header"
+    size_t limit = 0;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    auto* out = static_cast<std::vector<char>*>(user);
-    out->insert(out->end(), data, data + size * count);
-    return size * count;
+    auto* in = static_cast<Received*>(user);
+    size_t bytes = size * count;
+    if (bytes > limits::kMaxAnswerBytes - in->body->size()) {
+        in->over = "body";
+        in->limit = limits::kMaxAnswerBytes;
+        return 0;
+    }
+    in->body->insert(in->body->end(), data, data + bytes);
+    return bytes;
+}
+
+size_t countHeader(char*, size_t size, size_t count, void* user) {
+    auto* in = static_cast<Received*>(user);
+    size_t bytes = size * count;
+    in->headerBytes += bytes;
+    if (in->headerBytes > limits::kMaxHeaderBytes) {
+        in->over = "header";
+        in->limit = limits::kMaxHeaderBytes;
+        return 0;
+    }
+    return bytes;
 }
 
 int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -52,8 +82,11 @@ TransferResult performCurlTransfer(const TransferRequest& request, const std::at
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, request.totalTimeoutSeconds);
+    Received received{&result.data};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &result.data);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, countHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &abort);
@@ -92,6 +125,11 @@ TransferResult performCurlTransfer(const TransferRequest& request, const std::at
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.responseCode);
     if (code != CURLE_OK) {
         result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        if (received.over) {
+            log("NET: the answer from %s passed its %s limit of %zu bytes; the transfer is stopped (%s)",
+                request.url.c_str(), received.over, received.limit, result.error.c_str());
+            std::vector<char>().swap(result.data);
+        }
         return result;
     }
     if (result.responseCode < 200 || result.responseCode > 299) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,10 +47,10 @@ pid_t GameProcess::start() {
     _exit(127);
 }
 
-int GameProcess::wait(pid_t pid) {
+int GameProcess::wait(pid_t pid, struct rusage* usage) {
     if (pid < 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (wait4(pid, &status, 0, usage) != pid) return -1;
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }

@@ -2,6 +2,7 @@
 // kept in files, optionally as an unprivileged user (a read-only directory means nothing to root).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <map>
@@ -19,8 +20,9 @@ struct GameProcess {
     std::string outputDir;  // where stdout.txt and stderr.txt go
 
     pid_t start();
-    // Waits for the child; its exit code, or 128 + signal.
-    static int wait(pid_t pid);
+    // Waits for the child; its exit code, or 128 + signal. With usage, also what the child used
+    // (ru_maxrss: its peak resident size in KiB).
+    static int wait(pid_t pid, struct rusage* usage = nullptr);
     int run() { return wait(start()); }
     std::string stdoutText() const;
     std::string stderrText() const;

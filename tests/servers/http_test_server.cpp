@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "servers/hostile_answers.h"
+
 namespace testserver {
 namespace {
 
@@ -167,6 +169,8 @@ HttpTestServer::HttpTestServer(const TlsFiles* tls) : tls_(tls != nullptr) {
                             "application/json");
         }
     });
+
+    addHostileAnswers(*server_, [this](const std::string& path) { count(path); });
 
     server_->Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server_->Post("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });

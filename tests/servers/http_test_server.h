@@ -12,6 +12,7 @@
 //                    "contentType":CONTENT-TYPE,"body":BODY}}; a body holding
 //                    "reply=text" gets a body that is not JSON, "reply=missing" a 404
 //   /ok              "ok" (the benchmark's endpoint)
+//   /hostile/KIND    a misbehaving server's answers (servers/hostile_answers.h)
 #pragma once
 
 #include <atomic>

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "engine/base/input_limits.h"
 #include "engine/base/log.h"
 #include "engine/net/http_facility.h"
+#include "engine/platform/web/fetch_limit.h"
 #include "engine/scene/director.h"
 #include "engine/sched/main_thread_queue.h"
 
@@ -67,6 +70,7 @@ struct FetchTag {
 
 // Called from the fetch call-backs (the page's thread).
 void fetchFinished(emscripten_fetch_t* fetch);
+void fetchProgress(emscripten_fetch_t* fetch);
 
 HttpClient* HttpClient::getInstance() {
     static HttpClient client;
@@ -139,18 +143,45 @@ void HttpClient::send(HttpRequest* request) {
     attr.userData = new FetchTag{this, id};
     attr.onsuccess = fetchFinished;
     attr.onerror = fetchFinished;
+    attr.onprogress = fetchProgress;
     ++running_;
     // The answer may come back at once (a refused address): fetchDone handles it either way.
     emscripten_fetch(&attr, request->getUrl().c_str());
 }
 
-void fetchFinished(emscripten_fetch_t* fetch) {
+// An answer past the limit fails here, as the desktop's transfer stops: no data, and no finish call-back
+// (the fetch closes without its tag).
+void fetchProgress(emscripten_fetch_t* fetch) {
     auto* tag = static_cast<FetchTag*>(fetch->userData);
+    if (!tag || !web::abortFetchPastLimit(fetch, limits::kMaxAnswerBytes)) return;
+    log("NET: the answer from %s passed its body limit of %zu bytes; the transfer is stopped", fetch->url,
+        limits::kMaxAnswerBytes);
     TransferResult result;
     result.responseCode = fetch->status;
-    if (fetch->data && fetch->numBytes > 0) result.data.assign(fetch->data, fetch->data + fetch->numBytes);
-    result.succeed = fetch->status >= 200 && fetch->status < 300;
-    if (!result.succeed) {
+    result.error = "Failure writing output to destination (the answer passed " +
+                   std::to_string(limits::kMaxAnswerBytes) + " bytes)";
+    fetch->userData = nullptr;
+    tag->client->fetchDone(tag->id, std::move(result));
+    delete tag;
+    emscripten_fetch_close(fetch);
+}
+
+void fetchFinished(emscripten_fetch_t* fetch) {
+    auto* tag = static_cast<FetchTag*>(fetch->userData);
+    if (!tag) return;  // stopped at its limit, already reported
+    TransferResult result;
+    result.responseCode = fetch->status;
+    // Progress events are spaced out: an answer can arrive whole before one has seen it pass the limit.
+    if (fetch->numBytes > limits::kMaxAnswerBytes) {
+        log("NET: the answer from %s passed its body limit of %zu bytes; it is dropped", fetch->url,
+            limits::kMaxAnswerBytes);
+        result.error = "Failure writing output to destination (the answer passed " +
+                       std::to_string(limits::kMaxAnswerBytes) + " bytes)";
+    } else if (fetch->data && fetch->numBytes > 0) {
+        result.data.assign(fetch->data, fetch->data + fetch->numBytes);
+    }
+    result.succeed = result.error.empty() && fetch->status >= 200 && fetch->status < 300;
+    if (!result.succeed && result.error.empty()) {
         result.error = fetch->status == 0 ? "no answer (network error, refused or timed out)"
                                           : "HTTP status " + std::to_string(fetch->status);
     }
