@@ -13,6 +13,7 @@ sys.path.insert(0, HERE)
 import canvas  # noqa: E402
 import font  # noqa: E402
 import heads  # noqa: E402
+import icons  # noqa: E402
 import items  # noqa: E402
 import screens  # noqa: E402
 import skins  # noqa: E402
@@ -39,6 +40,8 @@ def main():
     ap = argparse.ArgumentParser(description="Regenerate every asset under Resources/.")
     ap.add_argument("--resources", default=os.path.join(HERE, "..", "..", "Resources"))
     ap.add_argument("--no-sounds", action="store_true", help="keep the existing sounds (faster art iterations)")
+    ap.add_argument("--icons", default=os.path.join(HERE, "..", "..", "packaging", "icons"),
+                    help="where the application icons go (an empty value skips them)")
     args = ap.parse_args()
     root = os.path.abspath(args.resources)
     if args.no_sounds:
@@ -64,6 +67,9 @@ def main():
     with open(os.path.join(HERE, "manifest.txt"), "w") as f:
         f.write(out.manifest_text())
     print("generated %d assets under %s" % (len(out.entries), root))
+    if args.icons:
+        folder = os.path.abspath(args.icons)
+        print("generated %d icons under %s" % (icons.generate(folder), folder))
 
 
 if __name__ == "__main__":
