@@ -126,7 +126,9 @@ class DistHandler(Handler):
         self.send_header("ETag", tag)
         self.end_headers()
         if self.server.log_sizes:
-            print(f"web: sent {name} {encoding or 'identity'} {stat.st_size}", flush=True)
+            with self.packing:  # one whole line at a time from the request threads
+                sys.stdout.write(f"web: sent {name} {encoding or 'identity'} {stat.st_size}\n")
+                sys.stdout.flush()
         return open(body, "rb")
 
 

@@ -155,7 +155,7 @@ def start_dist_server(dist):
     def read_sent():
         for line in server.stdout:
             parts = line.split()
-            if parts[:2] == ["web:", "sent"]:
+            if len(parts) == 5 and parts[:2] == ["web:", "sent"] and parts[4].isdigit():
                 sent.append((parts[2], int(parts[4])))
 
     threading.Thread(target=read_sent, daemon=True).start()

@@ -16,6 +16,7 @@ import heads  # noqa: E402
 import icons  # noqa: E402
 import items  # noqa: E402
 import screens  # noqa: E402
+import shrink  # noqa: E402
 import skins  # noqa: E402
 import sounds  # noqa: E402
 import world  # noqa: E402
@@ -34,6 +35,24 @@ def clean(root):
             if dirpath != base and not os.listdir(dirpath):
                 os.rmdir(dirpath)
         os.makedirs(base, exist_ok=True)
+
+
+def write_shrink_report(root, results):
+    """tools/assets/quantised.txt: every picture with its palette's mean difference, or "full"."""
+    lines = ["# picture, mean difference of the palette picture from the drawn one (of 255), or full",
+             "# (kept full colour: its palette would differ by %.2f/255 or more); bytes" % shrink.MAX_MEAN]
+    before = after = 0
+    for path, mean, size_before, size_after in results:
+        name = os.path.relpath(path, root)
+        lines.append("%s %s %d" % (name, "full" if mean is None else "%.3f" % mean, size_after))
+        before += size_before
+        after += size_after
+    quantised = [mean for _, mean, _, _ in results if mean is not None]
+    lines.append("# %d of %d pictures quantised, the largest mean difference %.3f/255; %d bytes before, %d after" %
+                 (len(quantised), len(results), max(quantised or [0]), before, after))
+    with open(os.path.join(HERE, "quantised.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print(lines[-1][2:])
 
 
 def main():
@@ -66,6 +85,7 @@ def main():
 
     with open(os.path.join(HERE, "manifest.txt"), "w") as f:
         f.write(out.manifest_text())
+    write_shrink_report(root, shrink.shrink_all(out.pictures))
     print("generated %d assets under %s" % (len(out.entries), root))
     if args.icons:
         folder = os.path.abspath(args.icons)
