@@ -2,6 +2,7 @@
 #include "desktop/app_boot.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -42,20 +43,27 @@ std::string withSlash(std::string path) {
 
 }  // namespace
 
-std::string findResourcesDir(const std::string& explicitDir, const char* argv0) {
+std::string executablePath(const char* argv0) {
+    // The kernel's link names the running file whatever PATH or symlinks led to it.
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) return std::string(buffer, static_cast<size_t>(length));
+    return argv0 ? argv0 : "";
+}
+
+std::string findResourcesDir(const std::string& explicitDir, const std::string& exePath) {
     if (!explicitDir.empty()) return isDirectory(explicitDir) ? withSlash(explicitDir) : "";
     const char* env = std::getenv("WALLHOPPERS_RESOURCES");
     if (env && isDirectory(env)) return withSlash(env);
+    size_t slash = exePath.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : exePath.substr(0, slash);
+    // An installed copy: PREFIX/bin/wallhoppers reads PREFIX/share/wallhoppers, wherever PREFIX is.
+    if (isDirectory(dir + "/../share/wallhoppers")) return withSlash(dir + "/../share/wallhoppers");
 #ifdef WALLHOPPERS_RESOURCES_DIR
     if (isDirectory(WALLHOPPERS_RESOURCES_DIR)) return withSlash(WALLHOPPERS_RESOURCES_DIR);
 #endif
-    if (argv0) {
-        std::string exe = argv0;
-        size_t slash = exe.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
-        for (const char* candidate : {"/Resources", "/../Resources", "/../../Resources", "/../../../Resources"}) {
-            if (isDirectory(dir + candidate)) return withSlash(dir + candidate);
-        }
+    for (const char* candidate : {"/Resources", "/../Resources", "/../../Resources", "/../../../Resources"}) {
+        if (isDirectory(dir + candidate)) return withSlash(dir + candidate);
     }
     return "";
 }

@@ -8,9 +8,13 @@
 
 namespace runner {
 
-// The asset folder: an explicit one, else $WALLHOPPERS_RESOURCES, else the one built in, else
-// Resources/ beside the executable's folder. Empty when none exists.
-std::string findResourcesDir(const std::string& explicitDir, const char* argv0);
+// The running executable's path (/proc/self/exe), else argv0 as given.
+std::string executablePath(const char* argv0);
+
+// The asset folder: an explicit one, else $WALLHOPPERS_RESOURCES, else share/wallhoppers/ beside
+// the executable's bin/ (an installed copy), else the one built in, else a Resources/ up to three
+// folders above the executable. Empty when none exists.
+std::string findResourcesDir(const std::string& explicitDir, const std::string& exePath);
 
 // Resets the engine (EngineContext::reset), then points it at the assets and the data directory,
 // which it creates if needed; false with a log line when it cannot be made.

@@ -90,7 +90,7 @@ int run(int argc, char** argv) {
     }
     if (options.bot) {
         runner::setRunStage("playing bot rounds");
-        std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
+        std::string resources = runner::findResourcesDir(options.resourcesDir, runner::executablePath(argv[0]));
         if (resources.empty()) {
             std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
             return 2;
@@ -108,7 +108,7 @@ int run(int argc, char** argv) {
             return 2;
         }
     }
-    std::string resources = runner::findResourcesDir(options.resourcesDir, argv[0]);
+    std::string resources = runner::findResourcesDir(options.resourcesDir, runner::executablePath(argv[0]));
     if (resources.empty()) {
         std::fprintf(stderr, "wallhoppers: cannot find the Resources folder (use --resources DIR)\n");
         return 2;
@@ -188,6 +188,7 @@ int run(int argc, char** argv) {
     static runner::LogOutput* logOutput = new runner::LogOutput();
     logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
+    engine::log("runner: the assets are read from %s", resources.c_str());
 
     if (options.hitboxes) runner::enableHitboxes();
     if (!options.replayFile.empty()) runner::applyReplayStore(replay);

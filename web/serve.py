@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Serves the browser build on 127.0.0.1: the page, its script, its WebAssembly (with the type
 browsers need to compile it while it downloads) and the packed assets, compressed when asked, and
-nothing else of the build folder. With --accept-reports it also takes the game's device report (a
+nothing else of the build folder. With --dist it serves a folder of web/dist.py as a plain static
+server would: every file in it, the precompressed copy the browser accepts (brotli, else gzip),
+validators for revalidation. With --accept-reports it also takes the game's device report (a
 page opened with ?report=1 posts it here), answers it as the report server does, and prints one
 line per report."""
 import argparse
@@ -18,10 +20,12 @@ import urllib.parse
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".data": "application/octet-stream",
-                      ".js": "text/javascript", ".html": "text/html"}
+                      ".js": "text/javascript", ".html": "text/html", ".ico": "image/x-icon",
+                      ".webmanifest": "application/manifest+json"}
     # Only the page's own files: the build folder also holds CMake's cache, the objects and a link
     # to the system's headers, none of which is the page's. No folder is listed.
-    served = ("/wallhoppers.html", "/wallhoppers.js", "/wallhoppers.wasm", "/wallhoppers.data")
+    served = ("/wallhoppers.html", "/wallhoppers.js", "/wallhoppers.wasm", "/wallhoppers.data", "/favicon.ico",
+              "/icon-192.png", "/icon-512.png", "/manifest.webmanifest")
     packed = {}  # path -> (modification time, gzip bytes), shared by the request threads
     packing = threading.Lock()
 
@@ -84,6 +88,50 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(fmt, *args)
 
 
+class DistHandler(Handler):
+    """A dist folder as nginx's gzip_static and brotli_static serve it."""
+    encodings = (("br", ".br"), ("gzip", ".gz"))
+
+    def end_headers(self):
+        self.send_header("Vary", "Accept-Encoding")
+        super().end_headers()
+
+    def send_head(self):
+        name = urllib.parse.urlsplit(self.path).path
+        if name == "/":
+            name = "/index.html"
+        path = os.path.join(self.directory, name[1:])
+        # The folder's own files only: no folders, no way out of it.
+        if "/" in name[1:] or name.startswith("/.") or not os.path.isfile(path):
+            self.send_error(404)
+            return None
+        accepted = [part.split(";")[0].strip() for part in self.headers.get("Accept-Encoding", "").split(",")]
+        body, encoding = path, None
+        for coding, suffix in self.encodings:
+            if coding in accepted and os.path.isfile(path + suffix):
+                body, encoding = path + suffix, coding
+                break
+        stat = os.stat(body)
+        tag = '"%x-%x%s"' % (int(stat.st_mtime_ns), stat.st_size, "-" + encoding if encoding else "")
+        if self.headers.get("If-None-Match") == tag:
+            self.send_response(304)
+            self.send_header("ETag", tag)
+            self.end_headers()
+            return None
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+        self.send_header("Content-Length", str(stat.st_size))
+        self.send_header("ETag", tag)
+        self.end_headers()
+        if self.server.log_sizes:
+            with self.packing:  # one whole line at a time from the request threads
+                sys.stdout.write(f"web: sent {name} {encoding or 'identity'} {stat.st_size}\n")
+                sys.stdout.flush()
+        return open(body, "rb")
+
+
 class Server(http.server.ThreadingHTTPServer):
     def handle_error(self, request, client_address):
         # A page that is left or reloaded drops the downloads it no longer wants.
@@ -96,11 +144,15 @@ def main():
     parser.add_argument("--dir", required=True, help="the folder with wallhoppers.html")
     parser.add_argument("--port", type=int, default=8016, help="0 picks a free port")
     parser.add_argument("--accept-reports", action="store_true", help="take the game's device report")
+    parser.add_argument("--dist", action="store_true", help="the folder is one of web/dist.py (index.html)")
+    parser.add_argument("--log-sizes", action="store_true", help="(--dist) one line per file sent, with its size")
     args = parser.parse_args()
-    handler = functools.partial(Handler, directory=args.dir)
+    handler = functools.partial(DistHandler if args.dist else Handler, directory=args.dir)
     server = Server(("127.0.0.1", args.port), handler)
     server.accept_reports = args.accept_reports
-    print(f"web: serving http://127.0.0.1:{server.server_address[1]}/wallhoppers.html (Ctrl-C stops)", flush=True)
+    server.log_sizes = args.log_sizes
+    page = "" if args.dist else "wallhoppers.html"
+    print(f"web: serving http://127.0.0.1:{server.server_address[1]}/{page} (Ctrl-C stops)", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

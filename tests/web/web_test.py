@@ -2,16 +2,21 @@
 """The browser build in headless Chromium: the title drawn in the page matches the native EGL
 capture of the same step, taps on the title and in a round reach the game (mouse and touch), the
 first gesture starts the page's sound, and a best distance survives going to the background and a
-reload. Prints the download size, the time to the first frame and the frame rate.
+reload. The dist folder (scripts/web --dist) under a static server: precompressed copies, the
+favicon and the manifest's icons, a first visit under 3.5 MB, and a second visit, with the server
+stopped, that plays a round from the service worker's cache. Prints the download size, the time to
+the first frame and the frame rate.
 
-  tests/web/web_test.py --build build/web --native build/dev/desktop/wallhoppers
+  tests/web/web_test.py --build build/web --native build/dev/desktop/wallhoppers --dist build/web-dist
 """
 import argparse
+import gzip
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -136,11 +141,135 @@ def play_round(browser, checks):
     return best
 
 
+def start_dist_server(dist):
+    """web/serve.py on a dist folder, as a plain static server: the process, the folder's address
+    (ending in /) and the list of (file, bytes) it sends, filled as it sends them."""
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "web", "serve.py"), "--dir", dist, "--port", "0",
+                               "--dist", "--log-sizes"], stdout=subprocess.PIPE, text=True)
+    match = re.search(r"(http://127\.0\.0\.1:\d+/)", server.stdout.readline())
+    if not match:
+        server.kill()
+        raise RuntimeError("the dist server printed no URL")
+    sent = []
+
+    def read_sent():
+        for line in server.stdout:
+            parts = line.split()
+            if len(parts) == 5 and parts[:2] == ["web:", "sent"] and parts[4].isdigit():
+                sent.append((parts[2], int(parts[4])))
+
+    threading.Thread(target=read_sent, daemon=True).start()
+    return server, match.group(1), sent
+
+
+def dist_files(dist):
+    return sorted(name for name in os.listdir(dist) if not name.endswith((".gz", ".br")))
+
+
+def precompressed(dist, base, checks):
+    """Each file has its gzip and brotli copies, and a server that sends them gives the same bytes."""
+    wrong = []
+    for name in dist_files(dist):
+        if not (os.path.isfile(os.path.join(dist, name + ".gz")) and os.path.isfile(os.path.join(dist, name + ".br"))):
+            wrong.append(f"{name}: no .gz or .br beside it")
+            continue
+        request = urllib.request.Request(base + name, headers={"Accept-Encoding": "gzip"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            body = answer.read()
+            if answer.headers.get("Content-Encoding") == "gzip":
+                body = gzip.decompress(body)
+        with open(os.path.join(dist, name), "rb") as f:
+            if body != f.read():
+                wrong.append(f"{name}: the gzip copy differs")
+    checks.check("every file of the dist folder has its gzip and brotli copies", not wrong, "; ".join(wrong[:3]))
+
+
+def page_icons(browser, checks):
+    """The favicon, and the manifest's icons at the sizes it declares."""
+    favicon = browser.evaluate("fetch('favicon.ico').then(function(r) { return r.status; })")
+    checks.check("the page has a favicon", favicon == 200, f"status {favicon}")
+    icons = browser.evaluate(
+        "fetch('manifest.webmanifest').then(function(r) { return r.json(); }).then(function(m) {"
+        "  return Promise.all(m.icons.map(function(i) {"
+        "    return fetch(i.src).then(function(r) { return r.blob(); }).then(createImageBitmap)"
+        "      .then(function(b) { return i.sizes + '=' + b.width + 'x' + b.height; });"
+        "  })); }).then(function(l) { return l.join(' '); })")
+    sizes = dict(pair.split("=") for pair in (icons or "").split())
+    checks.check("the web app manifest's icons load at their sizes",
+                 {"192x192", "512x512"} <= set(sizes) and all(k == v for k, v in sizes.items()), icons or "none")
+
+
+def offline_second_visit(dist, checks):
+    """The first visit plays online and leaves the game in the service worker's cache; with the
+    server stopped, the second visit loads from it and plays a round."""
+    if not os.path.isfile(os.path.join(dist, "index.html")):
+        checks.check("the dist folder", False, f"no {dist}/index.html (scripts/web --dist {dist})")
+        return
+    server, base, sent = start_dist_server(dist)
+    browser = None
+    try:
+        precompressed(dist, base, checks)
+        time.sleep(0.2)  # the server's lines of those requests arrive before the count starts
+        del sent[:]
+        browser = cdp.Browser(WIDTH, HEIGHT)
+        browser.navigate(f"{base}?seed={SEED}&events=1")
+        browser.wait_for("Module.whStats && Module.whStats.drawn > 10", 60, "the game from the dist folder")
+        first_draw_ms = browser.evaluate("Module.whStats.firstDrawMs")
+        # What a visit needs: the page (under the folder's own address too), its script, its
+        # WebAssembly and the packed assets.
+        needed = ["", "index.html", "wallhoppers.js", "wallhoppers.wasm", "wallhoppers.data"]
+        cached = browser.wait_for(
+            "navigator.serviceWorker.controller && caches.keys().then(function(keys) {"
+            "  return Promise.all(keys.map(function(k) { return caches.open(k).then(function(c) { return c.keys(); }); }));"
+            "}).then(function(lists) { return [].concat.apply([], lists).map(function(r) {"
+            f"  return r.url.slice({len(base)}); }}); }}).then(function(names) {{"
+            f"  return {needed!r}.every(function(n) {{ return names.indexOf(n) >= 0; }}) && names.sort().join(' '); }})",
+            60, "the service worker to cache the game")
+        checks.check("the service worker caches the game on the first visit", bool(cached), cached or "")
+        # Counted at the server: what the worker fetched for the page does not show in the page's
+        # own resource timings.
+        downloaded = sum(size for _name, size in sent)
+        twice = sorted({name for name, _ in sent if [n for n, _ in sent].count(name) > 1})
+        checks.check("the first visit downloads under 3.5 MB as served (brotli)", downloaded < 3.5e6,
+                     f"{downloaded / 1e6:.2f} MB in {len(sent)} files, first frame at {first_draw_ms / 1000:.2f} s")
+        checks.check("the first visit downloads the game's large files once",
+                     not set(twice) & {"/wallhoppers.js", "/wallhoppers.wasm", "/wallhoppers.data"}, " ".join(twice))
+        page_icons(browser, checks)
+        server.terminate()
+        server.wait()
+        try:
+            urllib.request.urlopen(base, timeout=5)
+            gone = False
+        except (urllib.error.URLError, OSError):
+            gone = True
+        checks.check("the server is stopped", gone)
+        browser.navigate(f"{base}?seed={SEED}&events=1")
+        browser.wait_for("Module.whStats && Module.whStats.drawn > 10", 60, "the game offline")
+        print("web: the second visit, offline", flush=True)
+        best = play_round(browser, checks)
+        checks.check("a round plays offline on the second visit", best > 0, f"best {best} m")
+        errors = browser.uncaught_errors()
+        checks.check("no uncaught errors in the offline page", not errors, "; ".join(sorted(set(errors))[:3]))
+        print(f"web: dist folder downloaded {downloaded / 1e6:.2f} MB (brotli, as served), first frame at "
+              f"{first_draw_ms / 1000:.2f} s", flush=True)
+    except (cdp.CdpError, subprocess.SubprocessError, RuntimeError, OSError) as error:
+        checks.check("the offline session", False, str(error))
+        if browser:
+            for line in browser.console_lines()[-20:]:
+                print("  page:", line)
+    finally:
+        if browser:
+            browser.quit()
+        server.terminate()
+        server.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "web"))
     parser.add_argument("--native", default=os.path.join(ROOT, "build", "dev", "desktop", "wallhoppers"))
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "web-test"))
+    parser.add_argument("--dist", default=os.path.join(ROOT, "build", "web-dist"))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     checks = Checks()
@@ -213,6 +342,7 @@ def main():
             browser.quit()
         server.terminate()
         server.wait()
+    offline_second_visit(args.dist, checks)
     print(f"web: {checks.passed} passed, {checks.failed} failed")
     return 0 if checks.failed == 0 else 1
 

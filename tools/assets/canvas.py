@@ -157,6 +157,7 @@ class Output:
         self.root = root
         self.entries = []  # (name, folder, size or None)
         self.names = set()
+        self.pictures = []  # paths of the PNGs written, for shrink.py
 
     def _path(self, folder, name):
         path = os.path.join(self.root, folder, name)
@@ -174,7 +175,9 @@ class Output:
             raise ValueError("%s is %dx%d, the game needs %dx%d" % (name, img.size[0], img.size[1], fixed[0], fixed[1]))
         self._register(name, folder, tuple(img.size) if fixed is not None else None, manifest)
         # No text chunks and no timestamp: the same pixels give the same bytes.
-        img.save(self._path(folder, name), "PNG", optimize=True)
+        path = self._path(folder, name)
+        img.save(path, "PNG", optimize=True)
+        self.pictures.append(path)
 
     def file(self, name, data, folder="res", manifest=True):
         self._register(name, folder, None, manifest)

@@ -13,8 +13,10 @@ sys.path.insert(0, HERE)
 import canvas  # noqa: E402
 import font  # noqa: E402
 import heads  # noqa: E402
+import icons  # noqa: E402
 import items  # noqa: E402
 import screens  # noqa: E402
+import shrink  # noqa: E402
 import skins  # noqa: E402
 import sounds  # noqa: E402
 import world  # noqa: E402
@@ -35,10 +37,30 @@ def clean(root):
         os.makedirs(base, exist_ok=True)
 
 
+def write_shrink_report(root, results):
+    """tools/assets/quantised.txt: every picture with its palette's mean difference, or "full"."""
+    lines = ["# picture, mean difference of the palette picture from the drawn one (of 255), or full",
+             "# (kept full colour: its palette would differ by %.2f/255 or more); bytes" % shrink.MAX_MEAN]
+    before = after = 0
+    for path, mean, size_before, size_after in results:
+        name = os.path.relpath(path, root)
+        lines.append("%s %s %d" % (name, "full" if mean is None else "%.3f" % mean, size_after))
+        before += size_before
+        after += size_after
+    quantised = [mean for _, mean, _, _ in results if mean is not None]
+    lines.append("# %d of %d pictures quantised, the largest mean difference %.3f/255; %d bytes before, %d after" %
+                 (len(quantised), len(results), max(quantised or [0]), before, after))
+    with open(os.path.join(HERE, "quantised.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print(lines[-1][2:])
+
+
 def main():
     ap = argparse.ArgumentParser(description="Regenerate every asset under Resources/.")
     ap.add_argument("--resources", default=os.path.join(HERE, "..", "..", "Resources"))
     ap.add_argument("--no-sounds", action="store_true", help="keep the existing sounds (faster art iterations)")
+    ap.add_argument("--icons", default=os.path.join(HERE, "..", "..", "packaging", "icons"),
+                    help="where the application icons go (an empty value skips them)")
     args = ap.parse_args()
     root = os.path.abspath(args.resources)
     if args.no_sounds:
@@ -63,7 +85,11 @@ def main():
 
     with open(os.path.join(HERE, "manifest.txt"), "w") as f:
         f.write(out.manifest_text())
+    write_shrink_report(root, shrink.shrink_all(out.pictures))
     print("generated %d assets under %s" % (len(out.entries), root))
+    if args.icons:
+        folder = os.path.abspath(args.icons)
+        print("generated %d icons under %s" % (icons.generate(folder), folder))
 
 
 if __name__ == "__main__":

@@ -420,8 +420,9 @@ def draw_body(c, skin):
     c.ellipse(CX - 14, CY - 24, 10, 6, shade(skin["body"], 1.35))
 
 
-def paint(skin, pose, exploration=False):
-    """One picture of a skin facing right; pose is a wing key of WING_POSES."""
+def paint(skin, pose, exploration=False, supersampled=False):
+    """One picture of a skin facing right; pose is a wing key of WING_POSES. `supersampled` keeps
+    the drawing at SS times the size (the icons start from it)."""
     c = Canvas(W, H)
     s = dict(skin)
     if exploration:
@@ -454,7 +455,7 @@ def paint(skin, pose, exploration=False):
         c.silhouette_outline((255, 220, 120, 150), 3.2, blur=1.6)
     else:
         c.silhouette_outline(OUTLINE, 0.8)
-    return c.final()
+    return c.img if supersampled else c.final()
 
 
 def paint_trail(skin):
