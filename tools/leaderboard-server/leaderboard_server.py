@@ -355,8 +355,8 @@ class Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/__requests":
             rows = self.server.store.run(
-                lambda db: db.execute("SELECT action, path, body FROM requests ORDER BY id").fetchall())
-            self.send_json([{"action": a, "path": p, "body": b} for a, p, b in rows])
+                lambda db: db.execute("SELECT action, path, body, served_by FROM requests ORDER BY id").fetchall())
+            self.send_json([{"action": a, "path": p, "body": b, "served_by": by} for a, p, b, by in rows])
         elif url.path.startswith("/services/img/") and url.path.endswith(".jpg"):
             try:
                 uuid = int(url.path[len("/services/img/"):-4])
@@ -398,8 +398,8 @@ class Handler(BaseHTTPRequestHandler):
             logged = text
         try:
             self.server.store.run(lambda db: db.execute(
-                "INSERT INTO requests (action, path, body, at) VALUES (?, ?, ?, ?)",
-                (action, path, logged, time.time())))
+                "INSERT INTO requests (action, path, body, at, served_by) VALUES (?, ?, ?, ?, ?)",
+                (action, path, logged, time.time(), self.server.name)))
             if self.fault(path, action):
                 return
             # The picture upload names no product code: any session of that player will do.
@@ -511,6 +511,7 @@ def main():
     for text in args.fault:
         server.faults.set(parse_fault(text))
     host, port = server.server_address[:2]
+    server.name = "%s:%d" % (host, port)
     print("LEADERBOARD: listening on http://%s:%d/services/" % (host, port), flush=True)
     try:
         server.serve_forever()

@@ -51,6 +51,8 @@ MIGRATIONS = [
     ]),
     # 2: sessions are signed tokens now, checked without the database.
     (2, ["DROP TABLE IF EXISTS sessions"]),
+    # 3: which process took a request, when several serve one database.
+    (3, ["ALTER TABLE requests ADD COLUMN served_by TEXT"]),
 ]
 
 VERSION = MIGRATIONS[-1][0]
