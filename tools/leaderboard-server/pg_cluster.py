@@ -60,13 +60,15 @@ def as_user(account):
     return drop
 
 
-def ready(port, deadline):
-    while time.time() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return True
-        except OSError:
-            time.sleep(0.05)
+def ready(bindir, port, postgres, deadline):
+    """True once the server accepts sessions (it takes connections earlier, to refuse them while it
+    starts up)."""
+    while time.time() < deadline and postgres.poll() is None:
+        probe = subprocess.run([os.path.join(bindir, "pg_isready"), "-q", "-h", "127.0.0.1", "-p", str(port),
+                                "-U", USER, "-d", "postgres", "-t", "1"])
+        if probe.returncode == 0:
+            return True
+        time.sleep(0.05)
     return False
 
 
@@ -114,7 +116,7 @@ def main():
                  "port=%d" % port, "-c", "unix_socket_directories=", "-c",
                  "max_connections=%d" % args.max_connections],
                 stdout=log, stderr=log, preexec_fn=as_user(account), cwd=root)
-            if ready(port, time.time() + 30) and postgres.poll() is None:
+            if ready(bindir, port, postgres, time.time() + 30):
                 break
             postgres.kill()
             postgres.wait()
