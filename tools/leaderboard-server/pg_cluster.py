@@ -7,13 +7,14 @@ SIGINT; then the server stops and the directory goes.
     POSTGRES: postgresql://lb@127.0.0.1:PORT/postgres
 
 The first line says where it listens, "POSTGRES: unavailable: <why>" (exit status 77) when
-PostgreSQL is not installed. initdb and postgres refuse to run as root: as root they run as the
+PostgreSQL or python3-psycopg2 is not installed. initdb and postgres refuse to run as root: as root they run as the
 unprivileged user "nobody", who is given the directory.
 """
 
 import argparse
 import ctypes
 import glob
+import importlib.util
 import os
 import pwd
 import shutil
@@ -81,6 +82,11 @@ def main():
     bindir = binaries()
     if not bindir:
         print("POSTGRES: unavailable: no /usr/lib/postgresql/*/bin/initdb (apt-get install postgresql)", flush=True)
+        return UNAVAILABLE
+    if importlib.util.find_spec("psycopg2") is None:
+        # The server's PostgreSQL store needs it: without it there is nothing to serve.
+        print("POSTGRES: unavailable: no psycopg2 for %s (apt-get install python3-psycopg2)" % sys.executable,
+              flush=True)
         return UNAVAILABLE
     account = pwd.getpwnam("nobody") if os.getuid() == 0 else None
     root = tempfile.mkdtemp(prefix="lb-pg-")
