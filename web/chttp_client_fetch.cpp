@@ -162,6 +162,8 @@ bool startFetch(CHttpResponse* response, const std::shared_ptr<HttpWorker>& work
     emscripten_fetch_attr_init(&attr);
     std::strncpy(attr.requestMethod, method, sizeof(attr.requestMethod) - 1);
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    // The leaderboard is on another origin: its session cookie goes along and is kept (with CORS).
+    attr.withCredentials = EM_TRUE;
     // GET and POST are bounded by the connect time-out, the others by the read time-out.
     bool shortBound =
         request->getRequestType() == CHttpRequest::Type::GET || request->getRequestType() == CHttpRequest::Type::POST;

@@ -2,8 +2,9 @@
 // IndexedDB-backed /data, and the page's animation frames drive the game. The page address may say
 // `?seed=N` (the same rounds every time, as --seed) and `?hold=N` (logic stops after N steps and the
 // picture stays, as --frames N with --screenshot), `?events=1` (the game's observable effects
-// collected on Module.whEvents, for the page's diagnostics and the browser test) and `?report=1`
-// (the device report goes to the page's own server, as --report-url does on the desktop).
+// collected on Module.whEvents, for the page's diagnostics and the browser test), `?report=1`
+// (the device report goes to the page's own server, as --report-url does on the desktop) and
+// `?leaderboard=URL` (the leaderboard server's base URL, as --leaderboard-url).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -38,6 +39,12 @@ EM_JS(double, pageNumber, (const char* name), {
     return isFinite(number) && number >= 0 && Math.floor(number) == number ? number : -1;
 });
 
+// The page address's text parameter `name` into `out` ("" when absent or too long).
+EM_JS(void, pageText, (const char* name, char* out, int size), {
+    var value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    stringToUTF8(lengthBytesUTF8(value) < size ? value : "", out, size);
+});
+
 EM_JS(void, publishEvent, (const char* kind, const char* body), {
     var list = Module.whEvents || (Module.whEvents = []);
     if (list.length >= 5000) return;
@@ -69,6 +76,15 @@ void start() {
         char origin[256] = {};
         pageOrigin(origin, sizeof origin);
         settings::setReportBaseUrl(origin);
+    }
+    char leaderboard[512] = {};
+    pageText("leaderboard", leaderboard, sizeof leaderboard);
+    std::string url = leaderboard;
+    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) {
+        settings::setLeaderboardUrlOverride(url);
+    } else if (!url.empty()) {
+        engine::log("WEB: ?leaderboard= wants an http:// or https:// URL, not '%s'; the built-in one stays",
+                    url.c_str());
     }
     JavaBridge::setInstance(std::make_unique<ToastJavaBridge>());
 

@@ -1,24 +1,31 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium: the title drawn in the page matches the native EGL
 capture of the same step, taps on the title and in a round reach the game (mouse and touch), the
-first gesture starts the page's sound, and a best distance survives going to the background and a
-reload. The dist folder (scripts/web --dist) under a static server: precompressed copies, the
-favicon and the manifest's icons, a first visit under 3.5 MB, and a second visit, with the server
-stopped, that plays a round from the service worker's cache. Prints the download size, the time to
+first gesture starts the page's sound, a best distance survives going to the background and a
+reload, and a cached player is logged in through the page's fetch at the leaderboard server on
+another origin, whose session cookie the later uploads carry. The dist folder (scripts/web --dist)
+under a static server: precompressed copies, the favicon and the manifest's icons, a first visit
+under 3.5 MB, and a second visit, with the server stopped, that plays a round from the service
+worker's cache. Prints the download size, the time to
 the first frame and the frame rate.
 
   tests/web/web_test.py --build build/web --native build/dev/desktop/wallhoppers --dist build/web-dist
 """
 import argparse
+import base64
 import gzip
+import json
 import os
 import re
+import secrets
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,6 +79,69 @@ def start_server(build):
         server.kill()
         raise RuntimeError(f"the server printed no URL: {line!r}")
     return server, match.group(1) + "wallhoppers.html"
+
+
+def start_leaderboard(folder, page_origin):
+    """tools/leaderboard-server on its own port (another origin than the page's), allowing the page's."""
+    key = os.path.join(folder, "session.key")
+    with open(key, "w") as f:
+        f.write(secrets.token_hex(32))
+    server = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "tools", "leaderboard-server",
+                                                                "leaderboard_server.py"),
+                               "--port", "0", "--db", os.path.join(folder, "lb.sqlite"), "--session-key-file", key,
+                               "--cors-origin", page_origin], stdout=subprocess.PIPE, text=True)
+    match = re.search(r"(http://127\.0\.0\.1:\d+/services/)", server.stdout.readline())
+    if not match:
+        server.kill()
+        raise RuntimeError("the leaderboard server printed no URL")
+    return server, match.group(1)
+
+
+def leaderboard_through_fetch(browser, url, checks):
+    """A returning player's cache (tools/leaderboard-server/make_cache.py) put into the page's store,
+    then a launch against the leaderboard server: the guest login, the queries and the uploads of the
+    better local scores all go through the page's fetch, the uploads with the login's cookie."""
+    page_origin = url.split("/wallhoppers.html", 1)[0]
+    with tempfile.TemporaryDirectory(prefix="wh-web-lb-") as folder:
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "leaderboard-server", "make_cache.py"),
+                        "--data-dir", folder, "--name", "Ann", "--score", "1=300", "--score", "3=1200",
+                        "--endless", "3=700"], check=True, stdout=subprocess.DEVNULL, timeout=30)
+        with open(os.path.join(folder, "sns_user_db"), "rb") as f:
+            cache = base64.b64encode(f.read()).decode()
+        seeded = browser.evaluate(
+            "new Promise(function(done) { var b = atob('%s'); var bytes = new Uint8Array(b.length);"
+            " for (var i = 0; i < b.length; ++i) bytes[i] = b.charCodeAt(i);"
+            " FS.writeFile('/data/sns_user_db', bytes);"
+            " FS.syncfs(false, function(e) { done(e ? String(e) : 'ok'); }); })" % cache)
+        if not checks.check("the cached player is in the page's store", seeded == "ok", str(seeded)):
+            return
+        server, base = start_leaderboard(folder, page_origin)
+        try:
+            browser.navigate(f"{url}?seed={SEED}&leaderboard={urllib.parse.quote(base, safe='')}")
+            deadline = time.time() + 40
+            received = []
+            while time.time() < deadline:
+                with urllib.request.urlopen(base.replace("/services/", "/__requests"), timeout=10) as answer:
+                    received = [r["action"] for r in json.loads(answer.read())]
+                if received.count(4) >= 2 and received.count(23) >= 1:
+                    break
+                time.sleep(0.2)
+            checks.check("the page logs the cached player in, queries and uploads over its fetch",
+                         sorted(received) == [4, 4, 16, 23, 25, 31], f"actions received {received}")
+            db = sqlite3.connect(os.path.join(folder, "lb.sqlite"))
+            try:
+                players = db.execute("SELECT uuid, username FROM players").fetchall()
+                scores = db.execute("SELECT level, score FROM scores ORDER BY level").fetchall()
+                endless = db.execute("SELECT level, score FROM endless").fetchall()
+            finally:
+                db.close()
+            # An upload is stored only under the session of its player: the page sent the login's cookie.
+            checks.check("the uploads carried the login's session cookie and were stored",
+                         players == [(1, "Ann")] and scores == [(1, 300), (3, 1200)] and endless == [(3, 700)],
+                         f"players {players}, scores {scores}, endless {endless}")
+        finally:
+            server.terminate()
+            server.wait()
 
 
 def served_only_the_page(base, checks):
@@ -324,6 +394,9 @@ def main():
         browser.wait_for("Module.whStats && Module.whStats.drawn > 1", 60, "the reloaded game")
         kept = browser.evaluate("Module._wh_best_distance()")
         checks.check("a reload keeps the best distance", best > 0 and kept == best, f"before {best} m, after {kept} m")
+
+        # 4. The leaderboard on another origin, through the page's fetch.
+        leaderboard_through_fetch(browser, url, checks)
         errors = browser.uncaught_errors()
         checks.check("no uncaught errors in the page", not errors, "; ".join(sorted(set(errors))[:3]))
         problems = [line for line in browser.console_lines() if line.startswith(("STORE:", "WINDOW:", "GL:"))]

@@ -2,12 +2,14 @@
 """WallHoppers leaderboard server for development and tests.
 
 Speaks the game's leaderboard protocol: form POSTs to "<base>/services/<action path>", JSON answers
-{"errcode", "status"}, a session cookie set by the logins, players and scores in one SQLite file.
-A control endpoint makes it misbehave on purpose (error codes, non-JSON, wrong types, a hang).
+{"errcode", "status"}, a signed session cookie set by the logins, players and scores in an SQLite
+file or a PostgreSQL database (stores.py), which any number of processes sharing the session key
+serve together. A control endpoint makes it misbehave on purpose (error codes, non-JSON, wrong
+types, a hang).
 
     /usr/bin/python3 tools/leaderboard-server/leaderboard_server.py --port 8765 --db /tmp/lb.sqlite
 
-Python 3 standard library only.
+Python 3 standard library; python3-psycopg2 for PostgreSQL.
 """
 
 import argparse
@@ -16,13 +18,14 @@ import email.message
 import email.parser
 import email.policy
 import json
-import secrets
-import sqlite3
 import sys
 import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import sessions
+import stores
 
 # Action numbers by path, as the client's table has them (only the served ones are answered).
 PATHS = {
@@ -43,28 +46,15 @@ OK, BAD_PARAMS, NO_PLAYER, FB_TAKEN, NOT_LOGGED_IN, NOT_SERVED = 0, 1, 2, 5, 6, 
 SESSION_COOKIE = "LBSESSION"
 LEVELS = 250  # levels on the per-level board (--levels)
 MAX_BODY = 4 * 1024 * 1024
+SESSION_SECONDS = 30 * 24 * 3600
 
-SCHEMA = """
-CREATE TABLE IF NOT EXISTS players (
-    uuid INTEGER PRIMARY KEY AUTOINCREMENT,
-    ptcode TEXT NOT NULL, username TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '',
-    facebook_id TEXT, utype INTEGER NOT NULL DEFAULT 1, img TEXT NOT NULL DEFAULT '',
-    imei TEXT NOT NULL DEFAULT '', phone_type INTEGER, lcode INTEGER, created REAL NOT NULL);
-CREATE UNIQUE INDEX IF NOT EXISTS players_fb ON players (ptcode, facebook_id);
-CREATE TABLE IF NOT EXISTS scores (
-    uuid INTEGER NOT NULL, ptcode TEXT NOT NULL, level INTEGER NOT NULL, score INTEGER NOT NULL,
-    PRIMARY KEY (uuid, ptcode, level));
-CREATE TABLE IF NOT EXISTS endless (
-    uuid INTEGER NOT NULL, ptcode TEXT NOT NULL, modal INTEGER NOT NULL, level INTEGER NOT NULL,
-    score INTEGER NOT NULL, PRIMARY KEY (uuid, ptcode, modal));
-CREATE TABLE IF NOT EXISTS feedback (
-    id INTEGER PRIMARY KEY AUTOINCREMENT, ptcode TEXT, content TEXT, imei TEXT, phonetype TEXT, at REAL);
-CREATE TABLE IF NOT EXISTS pictures (
-    uuid INTEGER PRIMARY KEY, username TEXT, data BLOB NOT NULL, at REAL);
-CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, uuid INTEGER NOT NULL, at REAL);
-CREATE TABLE IF NOT EXISTS requests (
-    id INTEGER PRIMARY KEY AUTOINCREMENT, action INTEGER, path TEXT, body TEXT, at REAL);
-"""
+
+class Answer(Exception):
+    """An error answer decided inside a transaction, which is rolled back."""
+
+    def __init__(self, answer):
+        super().__init__(answer)
+        self.answer = answer
 
 # Answers with the right shape and the wrong types, for the client's checks.
 WRONG_TYPES = {
@@ -114,39 +104,13 @@ class Faults:
             return dict(rule)
 
 
-class Store:
-    """One SQLite connection behind a lock; every statement takes its values as parameters."""
-
-    def __init__(self, path):
-        self.lock = threading.Lock()
-        self.db = sqlite3.connect(path, check_same_thread=False, isolation_level=None)
-        self.db.execute("PRAGMA journal_mode=WAL")
-        self.db.execute("PRAGMA synchronous=NORMAL")
-        self.db.executescript(SCHEMA)
-
-    def run(self, fn):
-        with self.lock:
-            self.db.execute("BEGIN IMMEDIATE")
-            try:
-                result = fn(self.db)
-                self.db.execute("COMMIT")
-                return result
-            except BaseException:
-                self.db.execute("ROLLBACK")
-                raise
-
-
 def as_int(form, key, default=None):
+    """The field as a 32-bit int (the client's and both stores' width), else default."""
     try:
-        return int(form.get(key, ""))
+        value = int(form.get(key, ""))
     except ValueError:
         return default
-
-
-def new_session(db, uuid):
-    token = secrets.token_hex(16)
-    db.execute("INSERT INTO sessions (token, uuid, at) VALUES (?, ?, ?)", (token, uuid, time.time()))
-    return token
+    return value if -2**31 <= value < 2**31 else default
 
 
 def login_status(row, with_fb):
@@ -173,19 +137,15 @@ class Actions:
     @staticmethod
     def guest_login(db, form, _session):
         ptcode, uuid, img = form.get("ptcode", ""), as_int(form, "uuid", 0), form.get("img", "")
-        row = None
-        if uuid > 0:
-            row = db.execute(PLAYER_COLUMNS + "WHERE p.uuid = ? AND p.ptcode = ?", (uuid, ptcode)).fetchone()
-        if row:
-            db.execute("UPDATE players SET username = ?, img = ?, imei = ? WHERE uuid = ?",
-                       (form.get("username", ""), img, form.get("imei", ""), uuid))
-        else:
-            cur = db.execute(
+        known = uuid > 0 and db.execute(
+            "UPDATE players SET username = ?, img = ?, imei = ? WHERE uuid = ? AND ptcode = ? RETURNING uuid",
+            (form.get("username", ""), img, form.get("imei", ""), uuid, ptcode)).fetchone()
+        if not known:
+            uuid = db.execute(
                 "INSERT INTO players (ptcode, username, utype, img, imei, phone_type, lcode, created) "
-                "VALUES (?, ?, 1, ?, ?, ?, ?, ?)",
+                "VALUES (?, ?, 1, ?, ?, ?, ?, ?) RETURNING uuid",
                 (ptcode, form.get("username", ""), img, form.get("imei", ""), as_int(form, "phoneType"),
-                 as_int(form, "lcode"), time.time()))
-            uuid = cur.lastrowid
+                 as_int(form, "lcode"), time.time())).fetchone()[0]
         row = db.execute(PLAYER_COLUMNS + "WHERE p.uuid = ?", (uuid,)).fetchone()
         return {"errcode": OK, "status": login_status(row, False)}, uuid
 
@@ -194,18 +154,13 @@ class Actions:
         ptcode, fb = form.get("ptcode", ""), form.get("facebookID", "")
         if not fb.isdigit():
             return {"errcode": BAD_PARAMS}, None
-        row = db.execute(PLAYER_COLUMNS + "WHERE p.ptcode = ? AND p.facebook_id = ?", (ptcode, fb)).fetchone()
-        if row:
-            db.execute("UPDATE players SET username = ?, email = ? WHERE uuid = ?",
-                       (form.get("username", ""), form.get("email", ""), row[0]))
-            uuid = row[0]
-        else:
-            cur = db.execute(
-                "INSERT INTO players (ptcode, username, email, facebook_id, utype, imei, phone_type, lcode, "
-                "created) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?)",
-                (ptcode, form.get("username", ""), form.get("email", ""), fb, form.get("imei", ""),
-                 as_int(form, "phoneType"), as_int(form, "lcode"), time.time()))
-            uuid = cur.lastrowid
+        # One statement: two processes logging the same new Facebook id in at once make one account.
+        uuid = db.execute(
+            "INSERT INTO players (ptcode, username, email, facebook_id, utype, imei, phone_type, lcode, created) "
+            "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?) ON CONFLICT (ptcode, facebook_id) "
+            "DO UPDATE SET username = excluded.username, email = excluded.email RETURNING uuid",
+            (ptcode, form.get("username", ""), form.get("email", ""), fb, form.get("imei", ""),
+             as_int(form, "phoneType"), as_int(form, "lcode"), time.time())).fetchone()[0]
         row = db.execute(PLAYER_COLUMNS + "WHERE p.uuid = ?", (uuid,)).fetchone()
         return {"errcode": OK, "status": login_status(row, True)}, uuid
 
@@ -220,8 +175,11 @@ class Actions:
                            (ptcode, fb, uuid)).fetchone()
         if other:
             return {"errcode": FB_TAKEN}, None
-        db.execute("UPDATE players SET facebook_id = ?, utype = 0, username = ?, email = ? WHERE uuid = ?",
-                   (fb, form.get("username", ""), form.get("email", ""), uuid))
+        try:
+            db.execute("UPDATE players SET facebook_id = ?, utype = 0, username = ?, email = ? WHERE uuid = ?",
+                       (fb, form.get("username", ""), form.get("email", ""), uuid))
+        except stores.INTEGRITY_ERRORS:
+            raise Answer({"errcode": FB_TAKEN})  # bound elsewhere since the check above
         row = db.execute(PLAYER_COLUMNS + "WHERE p.uuid = ?", (uuid,)).fetchone()
         return {"errcode": OK, "status": login_status(row, True)}, uuid
 
@@ -255,7 +213,8 @@ class Actions:
             return {"errcode": BAD_PARAMS}, None
         if session != uuid:
             return {"errcode": NOT_LOGGED_IN}, None
-        db.execute("INSERT OR REPLACE INTO scores (uuid, ptcode, level, score) VALUES (?, ?, ?, ?)",
+        db.execute("INSERT INTO scores (uuid, ptcode, level, score) VALUES (?, ?, ?, ?) "
+                   "ON CONFLICT (uuid, ptcode, level) DO UPDATE SET score = excluded.score",
                    (uuid, form.get("ptcode", ""), level, score))
         return {"errcode": OK}, None
 
@@ -267,7 +226,8 @@ class Actions:
             return {"errcode": BAD_PARAMS}, None
         if session != uuid:
             return {"errcode": NOT_LOGGED_IN}, None
-        db.execute("INSERT OR REPLACE INTO endless (uuid, ptcode, modal, level, score) VALUES (?, ?, ?, ?, ?)",
+        db.execute("INSERT INTO endless (uuid, ptcode, modal, level, score) VALUES (?, ?, ?, ?, ?) "
+                   "ON CONFLICT (uuid, ptcode, modal) DO UPDATE SET level = excluded.level, score = excluded.score",
                    (uuid, form.get("ptcode", ""), modal, level, score))
         return {"errcode": OK}, None
 
@@ -288,7 +248,8 @@ class Actions:
             return {"errcode": BAD_PARAMS}, None
         if session != uuid:
             return {"errcode": NOT_LOGGED_IN}, None
-        db.execute("INSERT OR REPLACE INTO pictures (uuid, username, data, at) VALUES (?, ?, ?, ?)",
+        db.execute("INSERT INTO pictures (uuid, username, data, at) VALUES (?, ?, ?, ?) ON CONFLICT (uuid) "
+                   "DO UPDATE SET username = excluded.username, data = excluded.data, at = excluded.at",
                    (uuid, form.get("username", ""), data, time.time()))
         return {"errcode": OK, "status": {"img": "/services/img/%d.jpg" % uuid}}, None
 
@@ -335,10 +296,20 @@ class Handler(BaseHTTPRequestHandler):
         if self.server.verbose:
             sys.stderr.write("LEADERBOARD: %s %s\n" % (self.address_string(), fmt % args))
 
+    def cors_headers(self):
+        """A page of an allowed origin may read the answers and send its session cookie along."""
+        origin = self.headers.get("Origin")
+        if origin is None or origin not in self.server.cors_origins:
+            return []
+        return [("Access-Control-Allow-Origin", origin), ("Access-Control-Allow-Credentials", "true"),
+                ("Vary", "Origin")]
+
     def send_body(self, code, body, content_type="application/json;charset=UTF-8", headers=()):
         self.send_response(code)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
+        for key, value in self.cors_headers():
+            self.send_header(key, value)
         for key, value in headers:
             self.send_header(key, value)
         self.end_headers()
@@ -354,24 +325,38 @@ class Handler(BaseHTTPRequestHandler):
             raise ValueError("body too large")
         return self.rfile.read(length) if length else b""
 
-    def session_uuid(self):
+    def session_uuid(self, ptcode):
+        """The player of a valid session cookie for this product code (None when the action names
+        none), else None: no cookie, an expired or forged one, another product's."""
         cookies = self.headers.get_all("Cookie") or []
         for header in cookies:
             for item in header.split(";"):
                 key, _, value = item.strip().partition("=")
                 if key == SESSION_COOKIE and value:
-                    row = self.server.store.run(
-                        lambda db: db.execute("SELECT uuid FROM sessions WHERE token = ?", (value,)).fetchone())
-                    if row:
-                        return row[0]
+                    uuid = self.server.sessions.check(value, ptcode)
+                    if uuid is not None:
+                        return uuid
         return None
+
+    def do_OPTIONS(self):
+        # The browser's preflight of a cross-origin request; the answer's CORS headers decide.
+        self.send_response(204)
+        allowed = self.cors_headers()
+        for key, value in allowed:
+            self.send_header(key, value)
+        if allowed:
+            self.send_header("Access-Control-Allow-Methods", "POST, GET")
+            self.send_header("Access-Control-Allow-Headers", "Content-Type")
+            self.send_header("Access-Control-Max-Age", "600")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/__requests":
             rows = self.server.store.run(
-                lambda db: db.execute("SELECT action, path, body FROM requests ORDER BY id").fetchall())
-            self.send_json([{"action": a, "path": p, "body": b} for a, p, b in rows])
+                lambda db: db.execute("SELECT action, path, body, served_by FROM requests ORDER BY id").fetchall())
+            self.send_json([{"action": a, "path": p, "body": b, "served_by": by} for a, p, b, by in rows])
         elif url.path.startswith("/services/img/") and url.path.endswith(".jpg"):
             try:
                 uuid = int(url.path[len("/services/img/"):-4])
@@ -380,7 +365,7 @@ class Handler(BaseHTTPRequestHandler):
             row = self.server.store.run(
                 lambda db: db.execute("SELECT data FROM pictures WHERE uuid = ?", (uuid,)).fetchone())
             if row:
-                self.send_body(200, row[0], "image/jpeg")
+                self.send_body(200, bytes(row[0]), "image/jpeg")
             else:
                 self.send_body(404, b"no picture\n", "text/plain")
         else:
@@ -411,16 +396,27 @@ class Handler(BaseHTTPRequestHandler):
             text = body.decode("utf-8", "replace")
             form = {k: v for k, v in urllib.parse.parse_qsl(text, keep_blank_values=True)}
             logged = text
-        self.server.store.run(lambda db: db.execute(
-            "INSERT INTO requests (action, path, body, at) VALUES (?, ?, ?, ?)", (action, path, logged, time.time())))
-        if self.fault(path, action):
+        try:
+            self.server.store.run(lambda db: db.execute(
+                "INSERT INTO requests (action, path, body, at, served_by) VALUES (?, ?, ?, ?, ?)",
+                (action, path, logged, time.time(), self.server.name)))
+            if self.fault(path, action):
+                return
+            # The picture upload names no product code: any session of that player will do.
+            session = self.session_uuid(None if action == 17 else form.get("ptcode", ""))
+            try:
+                answer, login_uuid = self.server.store.run(lambda db: HANDLERS[action](db, form, session))
+            except Answer as decided:
+                answer, login_uuid = decided.answer, None
+        except stores.DATABASE_ERRORS + (RuntimeError,) as error:
+            sys.stderr.write("LEADERBOARD: %s: the database failed: %s\n" % (path, str(error).strip()))
+            self.send_body(500, b"database error\n", "text/plain")
             return
-        session = self.session_uuid()
-        answer, login_uuid = self.server.store.run(lambda db: HANDLERS[action](db, form, session))
         headers = []
         if login_uuid is not None:
-            token = self.server.store.run(lambda db: new_session(db, login_uuid))
-            headers.append(("Set-Cookie", "%s=%s; Path=/; HttpOnly" % (SESSION_COOKIE, token)))
+            token = self.server.sessions.issue(login_uuid, form.get("ptcode", ""))
+            headers.append(("Set-Cookie", "%s=%s; Max-Age=%d; Path=/; HttpOnly"
+                            % (SESSION_COOKIE, token, self.server.sessions.lifetime)))
         self.send_json(answer, headers)
 
     def fault(self, path, action):
@@ -479,7 +475,15 @@ def main():
     parser = argparse.ArgumentParser(description="WallHoppers leaderboard server (development and tests)")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=8765, help="0 picks a free port")
-    parser.add_argument("--db", default="leaderboard.sqlite", help="SQLite file of players and scores")
+    parser.add_argument("--db", default="leaderboard.sqlite",
+                        help="SQLite file of players and scores, or a postgresql://user@host:port/db address")
+    parser.add_argument("--session-key-file", metavar="PATH",
+                        help="the key that signs sessions (else $%s; every process of one database needs the "
+                             "same)" % sessions.KEY_ENV)
+    parser.add_argument("--session-seconds", type=int, default=SESSION_SECONDS, help="how long a login holds")
+    parser.add_argument("--cors-origin", action="append", default=[], metavar="ORIGIN",
+                        help="a page origin (e.g. http://127.0.0.1:8016) that may call this server with its "
+                             "cookies (repeatable)")
     parser.add_argument("--fault", action="append", default=[], metavar="ACTION=MODE[:VALUE]",
                         help="misbehave from the start: errcode:N, nonjson, wrongtypes, hang[:SECONDS], http:CODE")
     parser.add_argument("--levels", type=int, default=LEVELS, help="levels on the per-level board")
@@ -487,13 +491,27 @@ def main():
     args = parser.parse_args()
 
     LEVELS = max(0, args.levels)
+    key = sessions.load_key(args.session_key_file)
+    if key is None:
+        sys.exit(2)
+    if "*" in args.cors_origin:
+        sys.exit("LEADERBOARD: --cors-origin '*' cannot go with cookies: name each page origin")
+    try:
+        store = stores.open_store(args.db)
+    except stores.DATABASE_ERRORS + (RuntimeError,) as error:
+        sys.exit("LEADERBOARD: cannot open the database %s: %s" % (args.db, str(error).strip()))
+    if store.applied and args.verbose:
+        sys.stderr.write("LEADERBOARD: schema of %s brought to version %d\n" % (store.dialect, store.applied[-1]))
     server = Server((args.host, args.port), Handler)
-    server.store = Store(args.db)
+    server.store = store
+    server.sessions = sessions.Sessions(key, max(1, args.session_seconds))
+    server.cors_origins = frozenset(o.rstrip("/") for o in args.cors_origin)
     server.faults = Faults()
     server.verbose = args.verbose
     for text in args.fault:
         server.faults.set(parse_fault(text))
     host, port = server.server_address[:2]
+    server.name = "%s:%d" % (host, port)
     print("LEADERBOARD: listening on http://%s:%d/services/" % (host, port), flush=True)
     try:
         server.serve_forever()
@@ -502,6 +520,7 @@ def main():
     finally:
         server.faults.clear()
         server.server_close()
+        store.close()
 
 
 if __name__ == "__main__":

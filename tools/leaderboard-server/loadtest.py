@@ -6,6 +6,10 @@ protocol exactly (form POSTs, the session cookie of the login). Two phases, each
 guest logins (action 31, every one a new player), then score uploads (action 4) by the players of
 the first phase. Prints requests per second and latency percentiles for each.
 
+With several --url (server processes sharing one database and session key), client c logs in at
+URL c mod n and uploads through the next one, as a load balancer with no affinity would send them:
+every upload is checked by a process that did not issue its session.
+
     /usr/bin/python3 tools/leaderboard-server/loadtest.py --url http://127.0.0.1:8765/services/ \
         --clients 8 --seconds 10
 """
@@ -38,7 +42,8 @@ def guest_body(name):
 
 
 def worker(args):
-    url, phase, seconds, players, seed = args
+    urls, phase, seconds, players, seed = args
+    url = urls[(seed + (phase == "upload")) % len(urls)]
     parts = urllib.parse.urlsplit(url)
     conn = http.client.HTTPConnection(parts.hostname, parts.port, timeout=30)
     base = parts.path
@@ -67,9 +72,9 @@ def worker(args):
     return latencies, errors, made
 
 
-def run_phase(pool, url, phase, clients, seconds, players_by_client):
+def run_phase(pool, urls, phase, clients, seconds, players_by_client):
     started = time.perf_counter()
-    results = pool.map(worker, [(url, phase, seconds, players_by_client[c], c) for c in range(clients)])
+    results = pool.map(worker, [(urls, phase, seconds, players_by_client[c], c) for c in range(clients)])
     elapsed = time.perf_counter() - started
     latencies = sorted(l for r in results for l in r[0])
     errors = sum(r[1] for r in results)
@@ -86,7 +91,8 @@ def run_phase(pool, url, phase, clients, seconds, players_by_client):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--url", required=True, help="the server's base URL, ending with /services/")
+    parser.add_argument("--url", required=True, action="append",
+                        help="a server's base URL, ending with /services/ (repeatable: one per process)")
     parser.add_argument("--clients", type=int, default=8, help="client processes, one connection each")
     parser.add_argument("--seconds", type=float, default=10.0, help="length of each phase")
     args = parser.parse_args()

@@ -2,7 +2,8 @@
 # executable, with the server fixture; the unit tests of the records and the cache join it.
 set(SNS_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB SNS_TEST_SOURCES CONFIGURE_DEPENDS ${SNS_TEST_DIR}/*_test.cpp)
-add_executable(sns_tests ${SNS_TEST_SOURCES} ${SNS_TEST_DIR}/sns_test_support.cpp ${SNS_TEST_DIR}/leaderboard_server.cpp)
+add_executable(sns_tests ${SNS_TEST_SOURCES} ${SNS_TEST_DIR}/sns_test_support.cpp ${SNS_TEST_DIR}/leaderboard_server.cpp
+               ${SNS_TEST_DIR}/postgres_cluster.cpp)
 target_include_directories(sns_tests PRIVATE ${SNS_TEST_DIR})
 target_link_libraries(sns_tests PRIVATE wh_test_support GTest::gtest_main wallhoppers_warnings)
 gtest_discover_tests(sns_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)

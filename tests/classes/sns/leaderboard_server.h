@@ -1,5 +1,6 @@
 // Runs tools/leaderboard-server as a child process on a free port of 127.0.0.1 with its own SQLite
-// file, tells it how to misbehave, and reads what it received and stored.
+// file (or a given PostgreSQL database), tells it how to misbehave, and reads what it received and
+// stored. Servers started with one directory share its session key, as processes of one deployment.
 #pragma once
 
 #include <sys/types.h>
@@ -16,8 +17,17 @@ public:
         std::string body;  // the form text as received (file parts as "<N bytes>")
     };
 
-    // Starts the server with its database in dir; running() tells whether it came up.
-    explicit LeaderboardServer(const std::string& dir);
+    struct Answer {
+        long status = 0;  // the HTTP status, 0 when there was no answer
+        std::string body;
+        std::string cookie;  // "LBSESSION=..." when the answer set one
+    };
+
+    // Starts the server with its database in dir (or at database, a postgresql:// address) and the
+    // session key dir/session.key (made when missing); extra goes on its command line. running()
+    // tells whether it came up.
+    explicit LeaderboardServer(const std::string& dir, const std::string& database = "",
+                               const std::vector<std::string>& extra = {});
     ~LeaderboardServer();
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
@@ -28,6 +38,9 @@ public:
     std::string baseUrl() const;
     const std::string& databasePath() const { return dbPath_; }
 
+    // POSTs a form to an action path under the base URL, with a Cookie header when cookie is set.
+    Answer post(const std::string& path, const std::string& form, const std::string& cookie = "") const;
+
     // POSTs a control command, e.g. {"faults":[{"action":"getscore27.action","mode":"nonjson"}]} or
     // {"clear":true}; true when the server took it.
     bool control(const std::string& json);
@@ -37,10 +50,11 @@ public:
     bool answerOnce(const std::string& path, const std::string& body);
     bool clearFaults() { return control("{\"clear\":true}"); }
 
-    // Every request received so far, in order.
+    // Every request this process received so far, in order.
     std::vector<Request> requests() const;
     std::vector<Request> requests(int action) const;
-    // Rows of a query on the server's database, each column as text ("NULL" for null).
+    // Rows of a query on the server's database, each column as text ("NULL" for null); on PostgreSQL
+    // through psql.
     std::vector<std::vector<std::string>> query(const std::string& sql) const;
 
 private:
