@@ -2,8 +2,8 @@
 #include "sns/CUser.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <sstream>
 
 #include "sns/GuestHead.h"
 
@@ -37,16 +37,15 @@ void CUser::initZUNOData(const std::string& userName, double r) {
 void CUser::initZUNOData(const std::string& userName) { initZUNOData(userName, guesthead::next()); }
 
 std::optional<int> CUser::headNumber(const std::string& text) {
-    const char* const kSpace = " \t\n\v\f\r";
-    size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string::npos) return std::nullopt;
-    size_t last = text.find_last_not_of(kSpace);
-    const char* begin = text.data() + first;
-    const char* end = text.data() + last + 1;
-    int head = -1;
-    auto [stop, error] = std::from_chars(begin, end, head);
-    if (error != std::errc() || stop != end || head < 0 || head >= kHeads) return std::nullopt;
-    return head;
+    // Read as NativeUtils::isNum reads it, so that the number it accepts is the number taken: "+5" and
+    // "3.0" name heads 5 and 3, "1e2" is 100 (not 1). A fraction is dropped, as a conversion to int drops it.
+    std::stringstream stream(text);
+    double value = 0;
+    char rest;
+    if (!(stream >> value) || (stream >> rest)) return std::nullopt;
+    const double whole = std::trunc(value);
+    if (!(whole >= 0 && whole < kHeads)) return std::nullopt;  // NaN fails both
+    return static_cast<int>(whole);
 }
 
 int CUser::computeMaxLevel() const {

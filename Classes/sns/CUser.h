@@ -28,8 +28,9 @@ public:
     // The same with the next draw of the guest head's own generator (sns/GuestHead.h).
     void initZUNOData(const std::string& userName);
 
-    // The built-in head a text names: a whole decimal number from 0 to 11, white space around it
-    // allowed; nothing for any other text ("1e2", "3.0", "+3", "12", too many digits).
+    // The built-in head a numeric text names: the number as NativeUtils::isNum reads it, without its
+    // fraction, when that is 0 to 11 ("+3", "3.0" and " 3 " are 3); nothing for any other text ("1e2",
+    // "12", "-1", too many digits, no number).
     static std::optional<int> headNumber(const std::string& text);
 
     // 1 + the last level index with a positive score, 0 when none.

@@ -1,7 +1,8 @@
 // Files of the player's data directory are the player's alone: created 0600 (the directory 0700),
 // and an existing one that others may read (made by an older build, or under another umask) loses
 // its group and other permissions when it is opened. Only regular files and directories are
-// changed: a data file that is a link to a device or a shared file keeps that file's mode.
+// changed: a device, fifo or socket in a data file's place keeps its mode. A symbolic link is
+// followed: the file it names holds the player's data, so it is the one made private.
 #pragma once
 
 #include <cstdio>

@@ -81,16 +81,28 @@ TEST_F(SnsLoginTest, TheAnswerOfAGuestLoginFillsTheOwnRecord) {
     EXPECT_EQ(saved->headId, 3);
 }
 
-// "img" as a number picks a built-in head when it names one whole; any other number keeps the head
-// with a log line, and text that is no number is the picture's address.
+// "img" as a number picks a built-in head when its whole part names one, however the number is
+// written; any other number keeps the head with a log line, and text that is no number is the
+// picture's address.
 TEST_F(SnsLoginTest, TheHeadNumberOfALoginAnswerIsTakenOnlyWhenItNamesAHead) {
     struct Case {
         const char* img;  // the JSON string's contents
         int head;         // -1: the guest's own head stays
     };
     const Case cases[] = {
-        {"11", 11},      {"0", 0},    {" 7\\n", 7}, {"007", 7}, {"12", -1},
-        {"-1", -1},      {"1e2", -1}, {"3.0", -1},  {"+5", -1}, {"99999999999999999999", -1},
+        {"11", 11},
+        {"0", 0},
+        {" 7\\n", 7},
+        {"007", 7},
+        {"3.0", 3},
+        {"+5", 5},
+        {"2e0", 2},
+        {"11.5", 11},
+        {"12", -1},
+        {"12.0", -1},
+        {"-1", -1},
+        {"1e2", -1},
+        {"99999999999999999999", -1},
         {"x/5.png", -1},
     };
     size_t answered = 0;
