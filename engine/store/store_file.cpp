@@ -99,6 +99,7 @@ Outcome tryOpen(const std::string& path, sqlite3** out, Rows& rows, Rows& salvag
     sqlite3_busy_timeout(db, 2000);
     // Before anything is written: SQLite gives a new journal, WAL or shared-memory file the database's mode.
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) private_file::tighten(path + suffix);
+    tightenAsides(path);
 
     // The whole file is checked and read before anything is written, so damage is found first.
     bool reindexed = false;

@@ -101,6 +101,12 @@ void syncDirectoryOf(const std::string& path) {
 }
 
 // The first free "<path>.corrupt", "<path>.1.corrupt", ... with no sidecar files either.
+// What the store keeps aside is the player's data: only its owner may read it.
+void makePrivate(const std::string& path) {
+    private_file::tighten(path);
+    private_file::tightenDirectory(path);
+}
+
 std::string asideName(const std::string& path) {
     for (int n = 0;; ++n) {
         std::string name = n == 0 ? path + ".corrupt" : path + "." + std::to_string(n) + ".corrupt";
@@ -131,11 +137,6 @@ std::string lastAside(const std::string& path, const char* suffix) {
     return newest;
 }
 
-// What the store keeps aside is the player's data: only its owner may read it.
-void makePrivate(const std::string& path) {
-    private_file::tighten(path);
-    private_file::tightenDirectory(path);
-}
 
 // Moves the file and any journal together. SQLite usually drops a log it cannot use when the
 // connection closes, but one left behind (another process still had it open) would otherwise be
@@ -240,6 +241,14 @@ bool createPrivate(const std::string& path) {
 }
 
 bool moveAsideNonFile(const std::string& path, std::string& target) { return moveAside(path, target); }
+
+void tightenAsides(const std::string& path) {
+    for (int n = 0;; ++n) {
+        std::string name = n == 0 ? path + ".corrupt" : path + "." + std::to_string(n) + ".corrupt";
+        if (!exists(name) && !exists(name + "-wal") && !exists(name + "-journal")) return;  // past the names given
+        for (const char* suffix : {"", "-wal", "-journal"}) makePrivate(name + suffix);
+    }
+}
 
 bool isDamageCode(int rc) {
     int primary = rc & 0xff;

@@ -29,6 +29,9 @@ bool hasCheckColumns(sqlite3* db);
 bool createPrivate(const std::string& path);
 // Moves whatever is at path (a directory, a FIFO: anything but a file) aside as a damaged store.
 bool moveAsideNonFile(const std::string& path, std::string& target);
+// Makes the damaged copies kept aside by this or an older build (".corrupt", ".N.corrupt" and their
+// logs) private.
+void tightenAsides(const std::string& path);
 
 // True for the codes that mean the file itself is broken: damaged pages, not a database, and the
 // plain SQL error our fixed statements only meet on an unreadable schema, a schema from a newer

@@ -69,7 +69,9 @@ void plantReadableFiles(const std::string& dir, bool guest) {
     // A jar without a guest: no request opens it, yet it must not stay readable.
     writeText(dir + "/cookieFile.txt", "# Netscape HTTP Cookie File\n");
     for (const char* name : {"analytics.jsonl", "analytics.jsonl.1", "wallhoppers.log", "wallhoppers.log.1",
-                             "wallhoppers.log.2", "wallhoppers.lock"})
+                             "wallhoppers.log.2", "wallhoppers.lock",
+                             // damaged stores an older build kept aside
+                             "UserDefault.sqlite.corrupt", "UserDefault.sqlite.1.corrupt-wal"})
         writeText(dir + "/" + name, "from an older build\n");
     for (const auto& entry : fs::directory_iterator(dir)) ASSERT_EQ(chmod(entry.path().c_str(), 0644), 0);
 }
