@@ -60,6 +60,8 @@ std::string findResourcesDir(const std::string& explicitDir, const char* argv0) 
     return "";
 }
 
+bool makeDataDirectory(const std::string& dir) { return makeDirectories(withSlash(dir)); }
+
 bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std::optional<uint64_t> seed) {
     std::string data = withSlash(dataDir);
     if (!makeDirectories(data)) {
