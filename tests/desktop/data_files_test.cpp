@@ -86,8 +86,9 @@ TEST(DataFiles, EveryFileIsPrivateAfterARunAndTheDirectoryTooWhenItIsTheGamesOwn
     } cases[] = {
         {"a new directory named with --data-dir", top.file("new/data"), false, false, true, 0700},
         {"an existing directory named with --data-dir", top.file("given"), true, true, true, 0755},
-        {"the default directory an older build left", top.file("xdg/wallhoppers"), true, false, false, 0700},
+        {"an existing directory without a guest", top.file("noguest"), true, false, true, 0755},
     };
+    // The default directory (a window run's) is made private at launch: tests/display/window_test.cpp.
     ASSERT_EQ(mkdir(top.file("xdg").c_str(), 0755), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
