@@ -128,8 +128,9 @@ int runHeadless(const Options& options, const Replay* replay) {
     std::unique_ptr<ReplayPlayer> player;
     if (replay) player.reset(new ReplayPlayer(*replay));
 
-    logBackends(options.screenshotFile.empty() ? "none (headless)" : "none (headless; EGL offscreen for the screenshot)",
-                "none (headless: sounds are recorded, not played)");
+    logBackends(
+        options.screenshotFile.empty() ? "none (headless)" : "none (headless; EGL offscreen for the screenshot)",
+        "none (headless: sounds are recorded, not played)");
     LaunchHandler handler;
     handler.onLaunched();
 

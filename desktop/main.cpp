@@ -217,9 +217,10 @@ int run(int argc, char** argv) {
     bool writable = runner::isWritableDir(dataDir);
     logOutput->start(writable ? dataDir : "", options.verbose);
     if (!writable) {
-        engine::log("RUNNER: the log cannot be written in %s (the directory is read-only); warnings still reach "
-                    "the console, --verbose shows every line",
-                    dataDir.c_str());
+        engine::log(
+            "RUNNER: the log cannot be written in %s (the directory is read-only); warnings still reach "
+            "the console, --verbose shows every line",
+            dataDir.c_str());
     }
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
     runner::logStarted(options.headless ? "headless" : "window", dataDir, whose);

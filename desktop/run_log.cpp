@@ -11,7 +11,8 @@
 namespace runner {
 
 void logStarted(const char* how, const std::string& dataDir, const char* whose) {
-    engine::log("wallhoppers " WALLHOPPERS_VERSION " started (%s): data directory %s (%s)", how, dataDir.c_str(), whose);
+    engine::log("wallhoppers " WALLHOPPERS_VERSION " started (%s): data directory %s (%s)", how, dataDir.c_str(),
+                whose);
 }
 
 void logBackends(const std::string& renderer, const std::string& audio) {

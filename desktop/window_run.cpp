@@ -53,7 +53,7 @@ std::string rendererName(const engine::desktop::GLFunctions& gl) {
         const GLubyte* value = gl.GetString ? gl.GetString(name) : nullptr;
         return value ? std::string(reinterpret_cast<const char*>(value)) : std::string("unknown");
     };
-    return text(GL_RENDERER) + " (" + text(GL_VERSION) + ")";
+    return text(GL_RENDERER) + ", version " + text(GL_VERSION);
 }
 
 std::string audioName() {

@@ -296,8 +296,8 @@ bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestU
 
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid) {
     // Files an older build left readable; a save replaces them 0600.
-    for (const std::string& path : {fullPath, checksumPath(fullPath), previousPath(fullPath),
-                                    checksumPath(previousPath(fullPath))})
+    for (const std::string& path :
+         {fullPath, checksumPath(fullPath), previousPath(fullPath), checksumPath(previousPath(fullPath))})
         engine::private_file::tighten(path);
     const std::string previousFile = previousPath(fullPath);
     Copy previous = readCopy(previousFile, false);

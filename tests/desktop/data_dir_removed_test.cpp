@@ -99,8 +99,8 @@ TEST(RemovedDataDirectory, IsMadeAgainLockedAgainAndGetsTheSessionsValuesFromMem
     // The skin shop at step 340, a drag of seven cells, confirm at step 420: skinIndex 7 is stored
     // then, long after the directory is gone.
     GameProcess run = realtimeGame(
-        out, data, {"--frames", "480", "--tap", "340:545,557.6", "--drag", "350:600,700:380:-380,700", "--tap",
-                    "420:320,318"});
+        out, data,
+        {"--frames", "480", "--tap", "340:545,557.6", "--drag", "350:600,700:380:-380,700", "--tap", "420:320,318"});
     pid_t pid = run.start();
     ASSERT_GT(pid, 0);
     KillOnExit killer{pid};
@@ -155,8 +155,9 @@ TEST(RemovedDataDirectory, TakenByAnotherCopyMeanwhileIsLeftAloneAndTheValuesSta
         return files;
     };
 
-    GameProcess run = realtimeGame(out, data, {"--frames", "480", "--tap", "340:545,557.6", "--drag",
-                                               "350:600,700:380:-380,700", "--tap", "420:320,318"});
+    GameProcess run = realtimeGame(
+        out, data,
+        {"--frames", "480", "--tap", "340:545,557.6", "--drag", "350:600,700:380:-380,700", "--tap", "420:320,318"});
     pid_t pid = run.start();
     ASSERT_GT(pid, 0);
     KillOnExit killer{pid};
@@ -172,10 +173,9 @@ TEST(RemovedDataDirectory, TakenByAnotherCopyMeanwhileIsLeftAloneAndTheValuesSta
     EXPECT_EQ(storedInt(data, "bestCoin1"), 9);
     EXPECT_EQ(storedInt(data, "skinIndex"), -1);
     // The session went on in memory: the skin was still chosen and stored there.
-    std::string chosen = "\"key\":\"" +
-                         ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>("skinIndex"), 9) +
-                         "\",\"value\":\"" + ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>("7"), 1) +
-                         "\"";
+    std::string chosen =
+        "\"key\":\"" + ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>("skinIndex"), 9) +
+        "\",\"value\":\"" + ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>("7"), 1) + "\"";
     EXPECT_NE(readFile(out.file("events.jsonl")).find(chosen), std::string::npos);
     close(otherLock);
 }

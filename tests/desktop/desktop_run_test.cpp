@@ -247,7 +247,8 @@ TEST(DataDirectory, AHeadlessRunWithoutOneUsesAFreshDirectoryAndSaysSo) {
     ASSERT_EQ(run.run(), 0) << run.stderrText();
     std::vector<std::string> said = lines(run.stderrText());
     ASSERT_FALSE(said.empty());
-    const std::string notice = "wallhoppers: no --data-dir, so this run uses a fresh data directory, removed at its end: ";
+    const std::string notice =
+        "wallhoppers: no --data-dir, so this run uses a fresh data directory, removed at its end: ";
     ASSERT_EQ(said[0].rfind(notice, 0), 0u) << said[0];
     std::string used = said[0].substr(notice.size());
     EXPECT_FALSE(std::filesystem::exists(used)) << used;

@@ -51,8 +51,9 @@ std::vector<std::string> readmeExamples() {
             continue;
         }
         if (std::regex_search(pending, game)) {
-            block += std::regex_replace(pending, std::regex("build/(release|dev)/desktop/wallhoppers"),
-                                        WALLHOPPERS_EXE) + "\n";
+            block +=
+                std::regex_replace(pending, std::regex("build/(release|dev)/desktop/wallhoppers"), WALLHOPPERS_EXE) +
+                "\n";
             runsGame = true;
         } else if (std::regex_search(pending, assignment)) {
             block += pending + "\n";

@@ -114,25 +114,25 @@ TEST(RealWindowData, PlaysOnThePlayersOwnDirectoryAndMakesItPrivate) {
         std::fclose(file);
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     }
-    ProcessResult run = runProcess({"env", "XDG_DATA_HOME=" + dir.file("xdg"), "xvfb-run", "-a", "-s",
-                                    "-screen 0 1280x1200x24", kExe, "--frames", "120", "--resources", kResources,
-                                    "--mute"},
-                                   false, 120);
+    ProcessResult run =
+        runProcess({"env", "XDG_DATA_HOME=" + dir.file("xdg"), "xvfb-run", "-a", "-s", "-screen 0 1280x1200x24", kExe,
+                    "--frames", "120", "--resources", kResources, "--mute"},
+                   false, 120);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("fresh data directory"), std::string::npos) << run.output;
 
     struct stat info;
     ASSERT_EQ(stat(data.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    for (const char* name : {"UserDefault.sqlite", "wallhoppers.log", "wallhoppers.log.1", "wallhoppers.lock",
-                             "analytics.jsonl"}) {
+    for (const char* name :
+         {"UserDefault.sqlite", "wallhoppers.log", "wallhoppers.log.1", "wallhoppers.lock", "analytics.jsonl"}) {
         ASSERT_EQ(stat((data + "/" + name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
     }
     std::string log = readText(data + "/wallhoppers.log");
-    for (const std::string& expected : {"started (window): data directory " + data + "/ (the player's own)",
-                                        std::string("Renderer: "), std::string("; audio: "),
-                                        std::string("Saved on quitting: "), std::string("quits (exit status 0)")})
+    for (const std::string& expected :
+         {"started (window): data directory " + data + "/ (the player's own)", std::string("Renderer: "),
+          std::string("; audio: "), std::string("Saved on quitting: "), std::string("quits (exit status 0)")})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
     EXPECT_EQ(readText(data + "/wallhoppers.log.1"), "from an older build\n") << "the older log is kept as .1";
 }
