@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,25 @@ TEST(DataDirectory, AHeadlessRunWithoutOneUsesAFreshDirectoryAndSaysSo) {
         << verbose;
     EXPECT_NE(verbose.find("Saved at the end of the run: "), std::string::npos) << verbose;
     EXPECT_NE(verbose.find("quits (exit status 0)"), std::string::npos) << verbose;
+}
+
+// Started by a relative path (as scripts/run starts it) on a machine without a display: the hint's
+// command works from anywhere.
+TEST(NoDisplay, TheHintNamesTheExecutableByItsAbsolutePath) {
+    TempDir out;
+    std::filesystem::path exe = WALLHOPPERS_EXE;
+    std::string command = "cd " + exe.parent_path().parent_path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          exe.parent_path().filename().string() + "/" + exe.filename().string() + " 2>" +
+                          out.file("err.txt");
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::string said = readFile(out.file("err.txt"));
+    const std::string hint = "to run without a window: ";
+    size_t at = said.find(hint);
+    ASSERT_NE(at, std::string::npos) << said;
+    std::string shown = said.substr(at + hint.size(), said.find(' ', at + hint.size()) - at - hint.size());
+    EXPECT_EQ(shown, std::filesystem::canonical(exe).string()) << said;
 }
 
 TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) {
