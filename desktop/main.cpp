@@ -153,6 +153,21 @@ int run(int argc, char** argv) {
             return 2;
         }
     }
+    // Refused before anything is made.
+    if (!options.screenshotFile.empty() && !runner::canWriteFile(options.screenshotFile, &error)) {
+        std::fprintf(stderr, "wallhoppers: cannot write the screenshot %s: %s\n", options.screenshotFile.c_str(),
+                     error.c_str());
+        return 2;
+    }
+    // Window and headless runs alike: a frame too large to capture is refused before it is drawn
+    // (the read-back alone would need gigabytes, and the picture could not be made anyway).
+    if (!options.screenshotFile.empty() &&
+        size_t(options.windowWidth) * size_t(options.windowHeight) > engine::Image::kMaxPixels) {
+        std::fprintf(stderr,
+                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
+                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
+        return 2;
+    }
     // Before the data directory is chosen: the window plays the player's own game, tools never do.
     const char* whose = options.dataDir.empty() ? "the player's own" : "given with --data-dir";
     if ((options.headless || !options.replayFile.empty()) && options.dataDir.empty()) {
@@ -172,20 +187,6 @@ int run(int argc, char** argv) {
     std::string dataDir, note;
     if (!runner::chooseDataDir(options.dataDir, &dataDir, &note, &error)) {
         std::fprintf(stderr, "wallhoppers: %s\n", error.c_str());
-        return finish(2);
-    }
-    if (!options.screenshotFile.empty() && !runner::canWriteFile(options.screenshotFile, &error)) {
-        std::fprintf(stderr, "wallhoppers: cannot write the screenshot %s: %s\n", options.screenshotFile.c_str(),
-                     error.c_str());
-        return finish(2);
-    }
-    // Window and headless runs alike: a frame too large to capture is refused before it is drawn
-    // (the read-back alone would need gigabytes, and the picture could not be made anyway).
-    if (!options.screenshotFile.empty() &&
-        size_t(options.windowWidth) * size_t(options.windowHeight) > engine::Image::kMaxPixels) {
-        std::fprintf(stderr,
-                     "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
-                     options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
         return finish(2);
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);

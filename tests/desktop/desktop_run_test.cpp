@@ -303,6 +303,11 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
         EXPECT_EQ(readFile(dir.file("dump.jsonl")), "") << "a frame ran before the refusal";
     }
 
+    // Without --data-dir too: the refusal is the one line, before any fresh directory is made.
+    GameProcess fresh = game(dir, {"--frames", "10", "--window", "16384x16384", "--screenshot", dir.file("big.png")});
+    EXPECT_EQ(fresh.run(), 2);
+    EXPECT_EQ(lines(fresh.stderrText()).size(), 1u) << fresh.stderrText();
+
     // The window reads its screenshot back from GL just the same: the size is refused before any
     // window is made (the display named here does not exist, so the refusal must come first).
     GameProcess window;
