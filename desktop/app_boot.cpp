@@ -68,6 +68,8 @@ std::string findResourcesDir(const std::string& explicitDir, const std::string& 
     return "";
 }
 
+bool makeDataDirectory(const std::string& dir) { return makeDirectories(withSlash(dir)); }
+
 bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std::optional<uint64_t> seed) {
     std::string data = withSlash(dataDir);
     if (!makeDirectories(data)) {

@@ -16,6 +16,9 @@ std::string executablePath(const char* argv0);
 // folders above the executable. Empty when none exists.
 std::string findResourcesDir(const std::string& explicitDir, const std::string& exePath);
 
+// Makes the directory and the missing ones above it (0700 each); true when it exists afterwards.
+bool makeDataDirectory(const std::string& dir);
+
 // Resets the engine (EngineContext::reset), then points it at the assets and the data directory,
 // which it creates if needed; false with a log line when it cannot be made.
 bool bootEngine(const std::string& resourcesDir, const std::string& dataDir, std::optional<uint64_t> seed);

@@ -71,7 +71,10 @@ DataDirLock::~DataDirLock() {
 }
 
 DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::string* why) {
-    std::string path = withSlash(dir) + kFileName;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    locked_ = false;
+    std::string path = path_ = withSlash(dir) + kFileName;
     bool writable = isWritableDir(dir);
     fd_ = writable ? engine::private_file::open(path, O_RDWR) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
@@ -87,7 +90,14 @@ DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::string* wh
         *why = path + ": " + std::strerror(error);
         return Result::Failed;
     }
+    locked_ = writable;
     return writable ? Result::Locked : Result::ReadOnly;
+}
+
+bool DataDirLock::isStillHeld() const {
+    struct stat named, held;
+    return fd_ >= 0 && stat(path_.c_str(), &named) == 0 && fstat(fd_, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 }  // namespace runner

@@ -32,11 +32,18 @@ public:
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;
 
-    // `why` says what failed for Failed.
+    // `why` says what failed for Failed. A lock held before (on a file since removed) is let go first.
     Result acquire(const std::string& dir, std::string* why);
+
+    // True while a lock is held and the lock file's path still names the file locked here: false
+    // once the directory or the file was removed or replaced. One stat.
+    bool isStillHeld() const;
+    bool holdsLock() const { return fd_ >= 0 && locked_; }
 
 private:
     int fd_ = -1;
+    bool locked_ = false;  // an exclusive lock (not a read-only directory's file)
+    std::string path_;
 };
 
 }  // namespace runner

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/LaunchHandler.h"
+#include "desktop/data_dir_watch.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/event_recorder.h"
 #include "desktop/replay_session.h"
+#include "desktop/run_log.h"
 #include "desktop/state_hash.h"
 #include "desktop/scene_dump.h"
 #include "engine/base/log.h"
@@ -126,6 +128,9 @@ int runHeadless(const Options& options, const Replay* replay) {
     std::unique_ptr<ReplayPlayer> player;
     if (replay) player.reset(new ReplayPlayer(*replay));
 
+    logBackends(
+        options.screenshotFile.empty() ? "none (headless)" : "none (headless; EGL offscreen for the screenshot)",
+        "none (headless: sounds are recorded, not played)");
     LaunchHandler handler;
     handler.onLaunched();
 
@@ -171,6 +176,7 @@ int runHeadless(const Options& options, const Replay* replay) {
             if (frame == drag.to) events->queueTouchEnded(dragIds[i], point);
         }
         director->mainLoop(step, drawEachStep);
+        if (frame % 60 == 0) checkDataDirEverySecond();
         if (options.realtime) {
             // Paced as the window is: step N ends no earlier than N / 60 s after the start.
             std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -194,6 +200,7 @@ int runHeadless(const Options& options, const Replay* replay) {
     // Leaving, as a phone does when the player leaves: what the game saves then is saved now, also
     // when the screenshot could not be written.
     handler.onEnterBackground();
+    logSaved("at the end of the run");
 
     if (options.stats) {
         engine::render::DrawStats stats = renderer.stats();

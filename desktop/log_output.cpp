@@ -46,6 +46,21 @@ bool LogOutput::start(const std::string& dataDir, bool verbose) {
     return opened;
 }
 
+bool LogOutput::reopen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (path_.empty()) return false;
+    if (file_) std::fclose(file_);
+    file_ = engine::private_file::fopen(path_, "a");
+    return file_ != nullptr;
+}
+
+void LogOutput::stopFile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    path_.clear();
+}
+
 // Keeps the two runs before this one: log -> .1 -> .2.
 void LogOutput::rotate() {
     if (file_) std::fclose(file_);

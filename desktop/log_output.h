@@ -25,6 +25,12 @@ public:
     // cannot be opened.
     bool start(const std::string& dataDir, bool verbose);
 
+    // After the data directory was made again: the log goes on in a new file at the same path
+    // (nothing to rotate there). False, with the console rule still in force, when it cannot be opened.
+    bool reopen();
+    // The file is closed and no longer written: the console rule alone applies.
+    void stopFile();
+
     // A warning or an error: a line of an engine or runner area ("STORE: ...", "AUDIO: ...", an
     // upper-case tag and ": ") or an assertion message. The game's own progress lines are neither.
     static bool isWarning(const std::string& line);

@@ -6,16 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "desktop/app_boot.h"
 #include "desktop/bot.h"
 #include "desktop/data_dir.h"
+#include "desktop/data_dir_watch.h"
 #include "desktop/headless_run.h"
 #include "desktop/hitbox_overlay.h"
 #include "desktop/log_output.h"
 #include "desktop/options.h"
 #include "desktop/replay_session.h"
+#include "desktop/run_log.h"
 #include "desktop/unexpected_error.h"
 #include "desktop/window_run.h"
 #include "app/Settings.h"
@@ -67,7 +70,7 @@ int runBot(const runner::Options& options, const std::string& resources) {
     return 0;
 }
 
-// A replay's own data directory, removed however the run ends.
+// A data directory of the run's own, removed however the run ends.
 struct ScratchDir {
     std::string path;
     ~ScratchDir() {
@@ -75,6 +78,33 @@ struct ScratchDir {
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
 };
+
+// Headless runs and replays without --data-dir: the player's save is neither read nor changed. A
+// fresh directory (0700, as mkdtemp makes it) holds this run's store, log and lock, said in one line.
+bool useScratchDir(ScratchDir* scratch, std::string* dataDir) {
+    std::string pattern = scratchPattern("wallhoppers-run-XXXXXX");
+    if (!mkdtemp(pattern.data())) {
+        const char* why = std::strerror(errno);
+        std::fprintf(stderr, "wallhoppers: cannot make a data directory for this run in %s: %s\n",
+                     std::filesystem::path(pattern).parent_path().c_str(), why);
+        return false;
+    }
+    scratch->path = *dataDir = pattern;
+    std::fprintf(stderr,
+                 "wallhoppers: no --data-dir, so this run uses a fresh data directory, removed at its end: %s\n",
+                 pattern.c_str());
+    return true;
+}
+
+// The executable's own path, so that the hint can be pasted anywhere (argv[0] is relative to where
+// the game was started, as scripts/run starts it).
+std::string executablePath(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && self.is_absolute()) return self.string();
+    std::filesystem::path given = std::filesystem::absolute(argv0, error);
+    return error ? std::string(argv0) : given.lexically_normal().string();
+}
 
 int run(int argc, char** argv) {
     runner::setRunStage("reading the flags");
@@ -104,7 +134,7 @@ int run(int argc, char** argv) {
             std::fprintf(stderr,
                          "wallhoppers: no display found; to run without a window: "
                          "%s --headless --frames 600 --events-file events.jsonl\n",
-                         argv[0]);
+                         executablePath(argv[0]).c_str());
             return 2;
         }
     }
@@ -114,7 +144,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     runner::Replay replay;
-    ScratchDir replayDir;
+    ScratchDir scratchDir;
     if (!options.replayFile.empty()) {
         runner::setRunStage("reading the replay");
         if (!runner::loadReplay(options.replayFile, &replay, &error) ||
@@ -122,34 +152,12 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "wallhoppers: cannot replay %s: %s\n", options.replayFile.c_str(), error.c_str());
             return 2;
         }
-        if (options.dataDir.empty()) {
-            // The player's own store is neither read nor changed by a replay.
-            std::string pattern = scratchPattern("wallhoppers-replay-XXXXXX");
-            if (!mkdtemp(pattern.data())) {
-                const char* why = std::strerror(errno);
-                std::fprintf(stderr, "wallhoppers: cannot make a data directory for the replay in %s: %s\n",
-                             std::filesystem::path(pattern).parent_path().c_str(), why);
-                return 1;
-            }
-            replayDir.path = options.dataDir = pattern;
-        }
     }
-    auto finish = [&](int code) {
-        // The run has saved and delivered what it waited for: later hand-overs are dropped, with a line.
-        engine::Director::getMainThreadQueue().close();
-        return code;
-    };
-    runner::setRunStage("starting the game");
-    if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
-    std::string dataDir, note;
-    if (!runner::chooseDataDir(options.dataDir, &dataDir, &note, &error)) {
-        std::fprintf(stderr, "wallhoppers: %s\n", error.c_str());
-        return finish(2);
-    }
+    // Refused before anything is made.
     if (!options.screenshotFile.empty() && !runner::canWriteFile(options.screenshotFile, &error)) {
         std::fprintf(stderr, "wallhoppers: cannot write the screenshot %s: %s\n", options.screenshotFile.c_str(),
                      error.c_str());
-        return finish(2);
+        return 2;
     }
     // Window and headless runs alike: a frame too large to capture is refused before it is drawn
     // (the read-back alone would need gigabytes, and the picture could not be made anyway).
@@ -158,6 +166,27 @@ int run(int argc, char** argv) {
         std::fprintf(stderr,
                      "wallhoppers: --screenshot cannot capture a %dx%d frame (at most %zu pixels, as 8192x8192)\n",
                      options.windowWidth, options.windowHeight, engine::Image::kMaxPixels);
+        return 2;
+    }
+    // Before the data directory is chosen: the window plays the player's own game, tools never do.
+    const char* whose = options.dataDir.empty() ? "the player's own" : "given with --data-dir";
+    if ((options.headless || !options.replayFile.empty()) && options.dataDir.empty()) {
+        if (!useScratchDir(&scratchDir, &options.dataDir)) return 1;
+        whose = "a fresh one for this run";
+    }
+    // Declared after the scratch directory, so that it stops watching before that is removed.
+    std::unique_ptr<runner::DataDirWatch> watch;
+    auto finish = [&](int code) {
+        // The run has saved and delivered what it waited for: later hand-overs are dropped, with a line.
+        engine::Director::getMainThreadQueue().close();
+        if (watch) runner::logQuit(code);
+        return code;
+    };
+    runner::setRunStage("starting the game");
+    if (!options.recordFile.empty() && !options.seed) options.seed = runner::freshSeed();
+    std::string dataDir, note;
+    if (!runner::chooseDataDir(options.dataDir, &dataDir, &note, &error)) {
+        std::fprintf(stderr, "wallhoppers: %s\n", error.c_str());
         return finish(2);
     }
     if (!runner::bootEngine(resources, dataDir, options.seed)) return finish(1);
@@ -186,9 +215,18 @@ int run(int argc, char** argv) {
     // none must not leave an older build's readable jar as it was.
     engine::private_file::tighten(dataDir + CHttpClient::kCookieFileName);
     static runner::LogOutput* logOutput = new runner::LogOutput();
-    logOutput->start(runner::isWritableDir(dataDir) ? dataDir : "", options.verbose);
+    bool writable = runner::isWritableDir(dataDir);
+    logOutput->start(writable ? dataDir : "", options.verbose);
+    if (!writable) {
+        engine::log(
+            "RUNNER: the log cannot be written in %s (the directory is read-only); warnings still reach "
+            "the console, --verbose shows every line",
+            dataDir.c_str());
+    }
     if (!note.empty()) engine::log("RUNNER: %s; the data directory is %s", note.c_str(), dataDir.c_str());
     engine::log("runner: the assets are read from %s", resources.c_str());
+    runner::logStarted(options.headless ? "headless" : "window", dataDir, whose);
+    watch.reset(new runner::DataDirWatch(dataDir, lock, logOutput));
 
     if (options.hitboxes) runner::enableHitboxes();
     if (!options.replayFile.empty()) runner::applyReplayStore(replay);

@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "app/LaunchHandler.h"
+#include "desktop/data_dir_watch.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/run_log.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/desktop/gl_readback.h"
@@ -45,6 +47,21 @@ constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxStepsPerFrame = 4;
 
 using Clock = std::chrono::steady_clock;
+
+std::string rendererName(const engine::desktop::GLFunctions& gl) {
+    auto text = [&](GLenum name) {
+        const GLubyte* value = gl.GetString ? gl.GetString(name) : nullptr;
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string("unknown");
+    };
+    return text(GL_RENDERER) + ", version " + text(GL_VERSION);
+}
+
+std::string audioName() {
+    if (!dynamic_cast<engine::desktop::SdlAudioEngine*>(engine::AudioEngine::getInstance()))
+        return "none (no audio device: silent)";
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return std::string("SDL_mixer on ") + (driver ? driver : "an unknown driver");
+}
 
 }  // namespace
 
@@ -84,12 +101,14 @@ int runWindowed(const Options& options, const Replay* replay) {
         return 1;
     }
     director->setRenderer(renderer.get());
+    logBackends(rendererName(view->gl()), audioName());
 
     bool background = false;
     view->onFocusLost = [&] {
         if (background) return;
         background = true;
         handler.onEnterBackground();
+        logSaved("on leaving the window");
     };
     view->onFocusGained = [&] {
         if (!background) return;
@@ -135,6 +154,7 @@ int runWindowed(const Options& options, const Replay* replay) {
         fitRenderer();
         director->drawScene();
         ++drawn;
+        checkDataDirEverySecond();
 
         // Without vsync (or when the driver ignores it) sleep off the rest of the frame.
         double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
@@ -159,7 +179,10 @@ int runWindowed(const Options& options, const Replay* replay) {
     if (options.stateHash) reportStateHash(director);
     if (!options.recordFile.empty() && !finishRecording(recording, steps, options.recordFile)) exitCode = 1;
 
-    if (!background) handler.onEnterBackground();
+    if (!background) {
+        handler.onEnterBackground();
+        logSaved("on quitting");
+    }
 
     if (options.stats) {
         engine::render::DrawStats stats = renderer->stats();

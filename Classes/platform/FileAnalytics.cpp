@@ -82,14 +82,31 @@ void FileAnalytics::flush() {
     changed_.wait(lock, [&] { return writtenCount_ >= target; });
 }
 
+void FileAnalytics::moveTo(std::string path) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        movedPath_ = std::move(path);
+        moved_ = true;
+    }
+    changed_.notify_all();
+}
+
 void FileAnalytics::writerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty() && stopping_) break;
+        changed_.wait(lock, [this] { return stopping_ || moved_ || !queue_.empty(); });
+        if (queue_.empty() && stopping_ && !moved_) break;
         std::deque<std::string> batch;
         batch.swap(queue_);
+        bool moved = moved_;
+        if (moved) path_ = movedPath_;
+        moved_ = false;
         lock.unlock();
+        if (moved && file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+            failed_ = false;
+        }
         for (const std::string& line : batch) writeLine(line);
         if (file_) std::fflush(file_);
         lock.lock();

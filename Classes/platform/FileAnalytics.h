@@ -32,6 +32,9 @@ public:
 
     // Blocks until every report queued so far is written and flushed to the file.
     void flush();
+    // Reports from now on go to a file opened anew at `path` (the data directory was made again,
+    // or is no longer this run's); the file written so far is closed.
+    void moveTo(std::string path);
 
 private:
     void report(const std::string& members);
@@ -39,7 +42,7 @@ private:
     bool openFile();
     void writeLine(const std::string& line);
 
-    std::string path_;
+    std::string path_;  // the writer's after construction (moveTo hands it a new one)
     uint64_t rotateBytes_;
     FILE* file_ = nullptr;  // writer thread only
     uint64_t size_ = 0;     // writer thread only
@@ -50,5 +53,7 @@ private:
     std::deque<std::string> queue_;
     uint64_t queuedCount_ = 0, writtenCount_ = 0;
     bool stopping_ = false;
+    std::string movedPath_;  // set by moveTo, taken by the writer
+    bool moved_ = false;
     std::thread writer_;
 };

@@ -221,7 +221,12 @@ Copy readCopy(const std::string& path, bool logMissing) {
     }
     unsigned long size = 0;
     std::unique_ptr<char[]> data(CCrypto::GetInstance()->decode(path.c_str(), &size, DES_KEY, DES_KEY_LEN));
-    if (!data) return copy;
+    if (!data) {
+        // The line above is the game's own and reads as a fault; at a first launch it is not one.
+        if (!exists(path))
+            engine::log("No leaderboard cache yet, as for every new player: it is written once the player signs in");
+        return copy;
+    }
     copy.exists = true;
     copy.text.assign(data.get(), size);
     std::string checksum;
@@ -291,8 +296,8 @@ bool save(const std::string& fullPath, CUser& mySelf, CUser& myCache, int guestU
 
 bool load(const std::string& fullPath, CUser& mySelf, CUser& myCache, int& guestUid) {
     // Files an older build left readable; a save replaces them 0600.
-    for (const std::string& path : {fullPath, checksumPath(fullPath), previousPath(fullPath),
-                                    checksumPath(previousPath(fullPath))})
+    for (const std::string& path :
+         {fullPath, checksumPath(fullPath), previousPath(fullPath), checksumPath(previousPath(fullPath))})
         engine::private_file::tighten(path);
     const std::string previousFile = previousPath(fullPath);
     Copy previous = readCopy(previousFile, false);

@@ -20,6 +20,8 @@ public:
     void update(float dt) override;
     virtual int getItemCount() const { return itemCount_; }
     virtual void setItemCount(int count) { itemCount_ = count; }
+    // Node's own init() stays visible beside this one rather than hidden by it.
+    using engine::Node::init;
     virtual bool init(engine::Size size, CListViewDelegate* delegate);
 
     // Cell i: tag 1000 + i, at (w (i + 0.5), 0) in the container, z 0.

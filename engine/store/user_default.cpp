@@ -26,6 +26,22 @@ std::string& storePath() {
     static std::string path;
     return path;
 }
+std::mutex& beforeWriteMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void()>& beforeWriteSlot() {
+    static std::function<void()> check;
+    return check;
+}
+void beforeWrite() {
+    std::function<void()> check;
+    {
+        std::lock_guard<std::mutex> lock(beforeWriteMutex());
+        check = beforeWriteSlot();
+    }
+    if (check) check();
+}
 std::string effectivePath() {
     return storePath().empty() ? FileUtils::getInstance()->getWritablePath() + "UserDefault.sqlite" : storePath();
 }
@@ -51,6 +67,11 @@ void UserDefault::setStorePath(const std::string& file) {
 std::string UserDefault::getStorePath() {
     std::lock_guard<std::mutex> lock(instanceMutex());
     return effectivePath();
+}
+
+void UserDefault::setBeforeWrite(std::function<void()> check) {
+    std::lock_guard<std::mutex> lock(beforeWriteMutex());
+    beforeWriteSlot() = std::move(check);
 }
 
 void UserDefault::reset() {
@@ -92,6 +113,40 @@ bool UserDefault::isReadOnly() const {
     return readOnly_;
 }
 
+size_t UserDefault::valueCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_.size();
+}
+
+bool UserDefault::hasUnwrittenChanges() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !pending_.empty();
+}
+
+bool UserDefault::rewriteFromMemory() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    store_file::close(db_);
+    readOnly_ = false;
+    failing_ = false;
+    store_file::Rows found;
+    db_ = store_file::open(path_, found);
+    if (!db_) return false;
+    // The file gets exactly what memory holds: rows it had that memory does not are removed.
+    pending_.clear();
+    for (const auto& [key, value] : values_) pending_[key] = value;
+    for (const auto& [key, value] : found)
+        if (!values_.count(key)) pending_[key] = std::nullopt;
+    return commitPending();
+}
+
+void UserDefault::keepInMemory() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    store_file::close(db_);
+    db_ = nullptr;
+    pending_.clear();
+    failing_ = false;
+}
+
 std::string UserDefault::getStringForKey(const char* key, const std::string& def) {
     if (!key) return def;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -104,6 +159,7 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
         log("STORE: set with a null key ignored");
         return;
     }
+    beforeWrite();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         values_[key] = value;
@@ -115,6 +171,7 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
 }
 
 void UserDefault::setStringsForKeys(const std::vector<std::pair<std::string, std::string>>& entries) {
+    beforeWrite();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& [key, value] : entries) {
@@ -130,6 +187,7 @@ void UserDefault::setStringsForKeys(const std::vector<std::pair<std::string, std
 
 void UserDefault::deleteValueForKey(const char* key) {
     if (!key) return;
+    beforeWrite();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         values_.erase(key);
@@ -140,6 +198,7 @@ void UserDefault::deleteValueForKey(const char* key) {
 }
 
 void UserDefault::flush() {
+    beforeWrite();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         commitPending();

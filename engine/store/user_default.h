@@ -2,6 +2,7 @@
 // served from memory; every set or removal is committed to the file at once, as a phone's store does.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,10 +42,25 @@ public:
     // Writes whatever an earlier failure left unwritten; the point where callers want their data safe.
     void flush();
 
+    // Called before every write to the file (each set, removal and flush), outside the store's lock,
+    // so it may use the store: the desktop checks there that its data directory is still its own.
+    // An empty function removes it.
+    static void setBeforeWrite(std::function<void()> check);
+
+    // Opens the file at the store's path anew (creating it when it is gone) and writes every value
+    // held in memory to it, so that it holds exactly those. False, with a log line, when it cannot;
+    // the values stay in memory.
+    bool rewriteFromMemory();
+    // Closes the file for good: from now on values live in memory only and the file is not touched.
+    void keepInMemory();
+
     // False when the file could not be used and values live in memory only, or when it is read only.
     bool isPersistent() const;
     // The file exists but cannot be written: its values were read, changes stay in memory.
     bool isReadOnly() const;
+    size_t valueCount() const;
+    // Changes whose write failed, kept in memory for the next write or flush.
+    bool hasUnwrittenChanges() const;
 
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;

@@ -88,8 +88,9 @@ TEST(DataFiles, EveryFileIsPrivateAfterARunAndTheDirectoryTooWhenItIsTheGamesOwn
     } cases[] = {
         {"a new directory named with --data-dir", top.file("new/data"), false, false, true, 0700},
         {"an existing directory named with --data-dir", top.file("given"), true, true, true, 0755},
-        {"the default directory an older build left", top.file("xdg/wallhoppers"), true, false, false, 0700},
+        {"an existing directory without a guest", top.file("noguest"), true, false, true, 0755},
     };
+    // The default directory (a window run's) is made private at launch: tests/display/window_test.cpp.
     ASSERT_EQ(mkdir(top.file("xdg").c_str(), 0755), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,9 +121,8 @@ TEST(DataFiles, EveryFileIsPrivateAfterARunAndTheDirectoryTooWhenItIsTheGamesOwn
         std::vector<std::string> kept = {"UserDefault.sqlite", "analytics.jsonl", "wallhoppers.lock",
                                          "wallhoppers.log"};
         if (c.planted) {
-            kept.insert(kept.end(),
-                        {usercache::kFileName, "analytics.jsonl.1", "wallhoppers.log.1", "wallhoppers.log.2",
-                         "cookieFile.txt"});
+            kept.insert(kept.end(), {usercache::kFileName, "analytics.jsonl.1", "wallhoppers.log.1",
+                                     "wallhoppers.log.2", "cookieFile.txt"});
         }
         for (const std::string& name : kept) EXPECT_TRUE(fs::exists(c.dataDir + "/" + name)) << name;
         std::string events = readFile(out.file("events.jsonl"));

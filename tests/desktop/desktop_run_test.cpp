@@ -5,15 +5,18 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "desktop/data_dir.h"
 #include "desktop/log_output.h"
 #include "engine/store/user_default.h"
 #include "game_process.h"
@@ -124,6 +127,11 @@ TEST(DataDirectory, AReadOnlyDirectoryIsReadAndTheGameSaysOnceThatNothingWillBeS
     EXPECT_NE(events.find(bestWrite), std::string::npos) << events;
     struct stat info;
     EXPECT_NE(stat((data + "/wallhoppers.log").c_str(), &info), 0) << "no log file in a read-only directory";
+    // ... and the game says so, once.
+    const std::string noLog = "RUNNER: the log cannot be written in " + data + "/ (the directory is read-only)";
+    size_t noLogAt = said.find(noLog);
+    ASSERT_NE(noLogAt, std::string::npos) << said;
+    EXPECT_EQ(said.find(noLog, noLogAt + 1), std::string::npos) << said;
 }
 
 TEST(LogOutput, TheConsoleGetsWarningsTheFileEverythingAndVerboseEverything) {
@@ -134,6 +142,12 @@ TEST(LogOutput, TheConsoleGetsWarningsTheFileEverythingAndVerboseEverything) {
     EXPECT_EQ(quiet.stderrText(), "") << "a start without trouble prints nothing";
     std::string log = readFile(data + "/wallhoppers.log");
     EXPECT_NE(log.find("no report server is configured"), std::string::npos) << log;
+    // What a person reads first and last: the start, with the directory and the backends; the save; the end.
+    for (const std::string& expected :
+         {"started (headless): data directory " + data + "/ (given with --data-dir)",
+          std::string("Renderer: none (headless); audio: none"), "Saved at the end of the run: 4 settings in " + data,
+          std::string("quits (exit status 0)")})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
     EXPECT_NE(readFile(dir.file("events.jsonl")).find("no report server is configured"), std::string::npos)
         << "the events file still records every log line";
 
@@ -170,46 +184,101 @@ TEST(LogOutput, WarningsAreTheTaggedLinesOfTheEngineAndTheAssertions) {
     for (const Case& c : cases) EXPECT_EQ(runner::LogOutput::isWarning(c.line), c.warning) << c.line;
 }
 
+// The rules that pick the window's data directory (headless runs never use them: they run on a
+// fresh directory unless one is given).
 TEST(DataDirectory, TheDefaultFollowsTheStatedRulesAndNeverGuessesSilently) {
-    TempDir dir;
-    std::string home = dir.file("home");
-    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
     struct Case {
         const char* what;
         std::optional<std::string> xdg, home;
-        int exitCode;
-        std::string dataDir;  // where the store must be, when it runs
-        const char* says;     // on the console, "" for nothing
+        std::string dataDir;  // "" when there is none
+        const char* says;     // the note or the error, "" for nothing
     } cases[] = {
-        {"absolute XDG_DATA_HOME", dir.file("xdg"), home, 0, dir.file("xdg/wallhoppers"), ""},
-        {"relative XDG_DATA_HOME is ignored", std::string("relative/data"), home, 0, home + "/.local/share/wallhoppers",
-         "XDG_DATA_HOME 'relative/data' is not an absolute path and is ignored"},
-        {"no XDG_DATA_HOME", std::nullopt, home, 0, home + "/.local/share/wallhoppers", ""},
-        {"no HOME either", std::nullopt, std::nullopt, 2, "", "HOME is not set"},
-        {"a relative HOME", std::nullopt, std::string("somewhere"), 2, "", "HOME 'somewhere' is not an absolute path"},
+        {"absolute XDG_DATA_HOME", std::string("/x/data"), std::string("/h"), "/x/data/wallhoppers/", ""},
+        {"relative XDG_DATA_HOME is ignored", std::string("relative/data"), std::string("/h"),
+         "/h/.local/share/wallhoppers/", "XDG_DATA_HOME 'relative/data' is not an absolute path and is ignored"},
+        {"an empty XDG_DATA_HOME is unset", std::string(""), std::string("/h/"), "/h/.local/share/wallhoppers/", ""},
+        {"no XDG_DATA_HOME", std::nullopt, std::string("/h"), "/h/.local/share/wallhoppers/", ""},
+        {"no HOME either", std::nullopt, std::nullopt, "", "HOME is not set"},
+        {"a relative HOME", std::nullopt, std::string("somewhere"), "", "HOME 'somewhere' is not an absolute path"},
     };
+    auto setOrUnset = [](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    std::optional<std::string> savedXdg, savedHome;
+    if (const char* v = getenv("XDG_DATA_HOME")) savedXdg = v;
+    if (const char* v = getenv("HOME")) savedHome = v;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir out;
-        GameProcess run = game(out, {"--frames", "10"});
-        run.env["XDG_DATA_HOME"] = c.xdg;
-        run.env["HOME"] = c.home;
-        EXPECT_EQ(run.run(), c.exitCode) << run.stderrText();
-        if (*c.says) {
-            EXPECT_NE(run.stderrText().find(c.says), std::string::npos) << run.stderrText();
+        setOrUnset("XDG_DATA_HOME", c.xdg);
+        setOrUnset("HOME", c.home);
+        std::string dir, note, error;
+        bool chosen = runner::chooseDataDir("", &dir, &note, &error);
+        EXPECT_EQ(chosen, !c.dataDir.empty()) << error;
+        if (chosen) {
+            EXPECT_EQ(dir, c.dataDir);
+            EXPECT_EQ(note, c.says);
         } else {
-            EXPECT_EQ(run.stderrText(), "");
+            EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+            EXPECT_NE(error.find("use --data-dir DIR"), std::string::npos) << error;
         }
-        struct stat info;
-        if (!c.dataDir.empty()) {
-            EXPECT_EQ(stat((c.dataDir + "/UserDefault.sqlite").c_str(), &info), 0) << c.dataDir;
-        }
-        EXPECT_NE(stat((out.path() + "/wallhoppers-data").c_str(), &info), 0) << "no data in the working directory";
     }
+    setOrUnset("XDG_DATA_HOME", savedXdg);
+    setOrUnset("HOME", savedHome);
+    std::string dir, note, error;
+    ASSERT_TRUE(runner::chooseDataDir("given", &dir, &note, &error));
+    EXPECT_EQ(dir, "given/");
+
     TempDir out;
     GameProcess empty = game(out, {"--data-dir", ""});
     EXPECT_EQ(empty.run(), 2);
     EXPECT_NE(empty.stderrText().find("--data-dir wants a directory"), std::string::npos) << empty.stderrText();
+}
+
+// A headless run without --data-dir: neither HOME nor XDG_DATA_HOME matter, the run says in one line
+// where it runs, logs there, and removes it at the end.
+TEST(DataDirectory, AHeadlessRunWithoutOneUsesAFreshDirectoryAndSaysSo) {
+    TempDir out;
+    GameProcess run = game(out, {"--frames", "30", "--verbose"});
+    run.env["HOME"] = std::nullopt;
+    run.env["XDG_DATA_HOME"] = std::nullopt;
+    ASSERT_EQ(run.run(), 0) << run.stderrText();
+    std::vector<std::string> said = lines(run.stderrText());
+    ASSERT_FALSE(said.empty());
+    const std::string notice =
+        "wallhoppers: no --data-dir, so this run uses a fresh data directory, removed at its end: ";
+    ASSERT_EQ(said[0].rfind(notice, 0), 0u) << said[0];
+    std::string used = said[0].substr(notice.size());
+    EXPECT_FALSE(std::filesystem::exists(used)) << used;
+    // --verbose shows the log's lines: the run logged in that directory, from start to quit.
+    std::string verbose = run.stderrText();
+    EXPECT_NE(verbose.find("started (headless): data directory " + used + "/ (a fresh one for this run)"),
+              std::string::npos)
+        << verbose;
+    EXPECT_NE(verbose.find("Saved at the end of the run: "), std::string::npos) << verbose;
+    EXPECT_NE(verbose.find("quits (exit status 0)"), std::string::npos) << verbose;
+}
+
+// Started by a relative path (as scripts/run starts it) on a machine without a display: the hint's
+// command works from anywhere.
+TEST(NoDisplay, TheHintNamesTheExecutableByItsAbsolutePath) {
+    TempDir out;
+    std::filesystem::path exe = WALLHOPPERS_EXE;
+    std::string command = "cd " + exe.parent_path().parent_path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          exe.parent_path().filename().string() + "/" + exe.filename().string() + " 2>" +
+                          out.file("err.txt");
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::string said = readFile(out.file("err.txt"));
+    const std::string hint = "to run without a window: ";
+    size_t at = said.find(hint);
+    ASSERT_NE(at, std::string::npos) << said;
+    std::string shown = said.substr(at + hint.size(), said.find(' ', at + hint.size()) - at - hint.size());
+    EXPECT_EQ(shown, std::filesystem::canonical(exe).string()) << said;
 }
 
 TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) {
@@ -233,6 +302,11 @@ TEST(ScreenshotFlag, WhatCannotBeCapturedOrWrittenIsRefusedBeforeTheFirstFrame) 
         EXPECT_NE(run.stderrText().find(c.says), std::string::npos) << run.stderrText();
         EXPECT_EQ(readFile(dir.file("dump.jsonl")), "") << "a frame ran before the refusal";
     }
+
+    // Without --data-dir too: the refusal is the one line, before any fresh directory is made.
+    GameProcess fresh = game(dir, {"--frames", "10", "--window", "16384x16384", "--screenshot", dir.file("big.png")});
+    EXPECT_EQ(fresh.run(), 2);
+    EXPECT_EQ(lines(fresh.stderrText()).size(), 1u) << fresh.stderrText();
 
     // The window reads its screenshot back from GL just the same: the size is refused before any
     // window is made (the display named here does not exist, so the refusal must come first).

@@ -6,7 +6,8 @@ if(TARGET wallhoppers)
   include(${CMAKE_SOURCE_DIR}/tests/servers/server.cmake)
   target_link_libraries(desktop_tests PRIVATE wh_test_support wh_test_http_server GTest::gtest_main
                         wallhoppers_warnings)
-  target_compile_definitions(desktop_tests PRIVATE WALLHOPPERS_EXE="$<TARGET_FILE:wallhoppers>")
+  target_compile_definitions(desktop_tests PRIVATE WALLHOPPERS_EXE="$<TARGET_FILE:wallhoppers>"
+                             WALLHOPPERS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(desktop_tests wallhoppers)
   gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()

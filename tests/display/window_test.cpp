@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "display_support.h"
@@ -13,6 +16,11 @@ namespace {
 
 constexpr const char* kExe = WALLHOPPERS_EXE;
 constexpr const char* kResources = WALLHOPPERS_RESOURCES_DIR;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct WindowCase {
     const char* label;
@@ -87,6 +95,46 @@ TEST_P(RealWindow, RunsAHundredAndTwentyStepsShowsTheSplashAndSaves) {
     PictureCheck check = checkPictureOnScreen(window, viewport, nothingAbove, node, splash);
     EXPECT_GE(check.sampled, 20);
     EXPECT_EQ(check.mismatched, 0) << check.firstMismatch;
+}
+
+// Without --data-dir the window plays on the player's own directory (here under XDG_DATA_HOME), which
+// an older build left readable: it is made private at launch, every file in it too, and the log says
+// where the run played, the backends it used, the save on quitting and the end.
+TEST(RealWindowData, PlaysOnThePlayersOwnDirectoryAndMakesItPrivate) {
+    ASSERT_TRUE(commandExists("xvfb-run")) << "xvfb-run is missing: install xvfb and xauth (scripts/setup)";
+    TempDir dir;
+    std::string data = dir.file("xdg/wallhoppers");
+    ASSERT_EQ(mkdir(dir.file("xdg").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    for (const char* name : {"wallhoppers.log", "wallhoppers.lock", "analytics.jsonl"}) {
+        std::string path = data + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("from an older build\n", file);
+        std::fclose(file);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+    ProcessResult run =
+        runProcess({"env", "XDG_DATA_HOME=" + dir.file("xdg"), "xvfb-run", "-a", "-s", "-screen 0 1280x1200x24", kExe,
+                    "--frames", "120", "--resources", kResources, "--mute"},
+                   false, 120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("fresh data directory"), std::string::npos) << run.output;
+
+    struct stat info;
+    ASSERT_EQ(stat(data.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    for (const char* name :
+         {"UserDefault.sqlite", "wallhoppers.log", "wallhoppers.log.1", "wallhoppers.lock", "analytics.jsonl"}) {
+        ASSERT_EQ(stat((data + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+    std::string log = readText(data + "/wallhoppers.log");
+    for (const std::string& expected :
+         {"started (window): data directory " + data + "/ (the player's own)", std::string("Renderer: "),
+          std::string("; audio: "), std::string("Saved on quitting: "), std::string("quits (exit status 0)")})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    EXPECT_EQ(readText(data + "/wallhoppers.log.1"), "from an older build\n") << "the older log is kept as .1";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealWindow,

@@ -168,4 +168,19 @@ TEST_F(AnalyticsTest, AnUnwritableFileIsLoggedOnceAndTheGameGoesOn) {
     EXPECT_EQ(lines, 1);
 }
 
+// The data directory made again (or given up): the reports queued before the move are in the old
+// file, those after it in the new one, none lost or doubled.
+TEST_F(AnalyticsTest, AfterAMoveTheReportsGoToTheNewFile) {
+    std::string moved = dataDir() + "moved.jsonl";
+    {
+        FileAnalytics sdk(file());
+        sdk.event("before", nullptr);
+        sdk.flush();
+        sdk.moveTo(moved);
+        sdk.event("after", nullptr);
+    }
+    EXPECT_EQ(reports(file()), std::vector<std::string>{"event before -"});
+    EXPECT_EQ(reports(moved), std::vector<std::string>{"event after -"});
+}
+
 }  // namespace

@@ -319,7 +319,9 @@ TEST_F(ReplayTest, TouchesThatNeverEndArePlayedWithinTheBound) {
     GameRun run = game("--replay " + (dir_ / "held.replay").string() + " --state-hash");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(hashOf(run).size(), 16u);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // The line that names the replay's fresh data directory, and the one about the touches.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_NE(run.err.find("so this run uses a fresh data directory"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("INPUT: 128 touches are down at once"), std::string::npos) << run.err;
 }
 

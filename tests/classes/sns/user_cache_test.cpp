@@ -97,6 +97,24 @@ protected:
     int sink_ = 0;
 };
 
+// A first launch has no cache: the game's own line about the file stays, and the next one says that
+// this is normal. A cache that is there but cannot be read gets no such reassurance.
+TEST_F(UserCacheTest, AFirstLaunchSaysThatHavingNoCacheYetIsNormal) {
+    CUser* my = user();
+    CUser* cache = user();
+    int guest = 0;
+    EXPECT_FALSE(usercache::load(path_, *my, *cache, guest));
+    ASSERT_EQ(logs_.size(), 2u);
+    EXPECT_EQ(logs_[0], "Get data from file(" + path_ + ") failed!");
+    EXPECT_NE(logs_[1].find("No leaderboard cache yet, as for every new player"), std::string::npos) << logs_[1];
+
+    logs_.clear();
+    fs::create_directory(path_);  // there, but no file that can be read
+    EXPECT_FALSE(usercache::load(path_, *my, *cache, guest));
+    EXPECT_TRUE(logged("Get data from file(" + path_ + ") failed!"));
+    EXPECT_FALSE(logged("No leaderboard cache yet"));
+}
+
 TEST_F(UserCacheTest, TheFileIsCompactScrambledJsonWithSixteenElementArrays) {
     CUser* my = user();
     fill(*my);

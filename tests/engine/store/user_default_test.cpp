@@ -372,3 +372,43 @@ TEST_F(UserDefaultTest, AnUnusablePathLeavesAWorkingMemoryStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store's file removed under it (its directory deleted and made again): a rewrite gives the new
+// file exactly what memory holds, also over rows another writer left there; after keepInMemory the
+// file is never touched again; the check before each write runs, outside the store's lock.
+TEST_F(UserDefaultTest, ARemovedFileIsWrittenAnewFromMemoryOrLeftAloneForGood) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setStringForKey("coins", "12");
+    store->setStringForKey("skin", "7");
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    rawExec(path_, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT); INSERT INTO kv VALUES('stale', 'x');");
+    ASSERT_TRUE(store->rewriteFromMemory());
+    EXPECT_EQ(rawRows(path_), (std::vector<std::pair<std::string, std::string>>{{"coins", "12"}, {"skin", "7"}}));
+    store->setStringForKey("coins", "13");
+    EXPECT_EQ(rawRows(path_)[0], (std::pair<std::string, std::string>{"coins", "13"}));
+    EXPECT_EQ(reopen()->getStringForKey("coins"), "13");
+
+    store = UserDefault::getInstance();
+    int checks = 0;
+    UserDefault::setBeforeWrite([&] {
+        ++checks;
+        EXPECT_NE(UserDefault::getInstance()->getStringForKey("coins"), "") << "the store is usable from the check";
+    });
+    std::string before = readFile(path_);
+    store->keepInMemory();
+    store->setStringForKey("coins", "14");
+    store->deleteValueForKey("skin");
+    store->setStringsForKeys({{"a", "1"}});
+    store->flush();
+    UserDefault::setBeforeWrite(nullptr);
+    EXPECT_EQ(checks, 4);
+    EXPECT_EQ(store->getStringForKey("coins"), "14");
+    EXPECT_FALSE(store->isPersistent());
+    EXPECT_EQ(readFile(path_), before);
+    EXPECT_EQ(reopen()->getStringForKey("coins"), "13");
+}
+
+}  // namespace
