@@ -65,7 +65,11 @@ std::set<uint64_t> freePages(const Pages& pages) {
         if (!p || !free.insert(trunk).second) break;
         uint32_t leaves = be32(p + 4);
         if (leaves > pages.usable() / 4 - 2) break;
-        for (uint32_t i = 0; i < leaves; ++i) free.insert(be32(p + 8 + 4 * i));
+        // Only pages of the file: a damaged list naming millions of others must not fill the set.
+        for (uint32_t i = 0; i < leaves; ++i) {
+            uint32_t leaf = be32(p + 8 + 4 * i);
+            if (pages.page(leaf)) free.insert(leaf);
+        }
         trunk = be32(p);
     }
     return free;

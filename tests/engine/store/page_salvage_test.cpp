@@ -1,13 +1,16 @@
 // Hostile page layouts through the page-level salvage: record headers whose column lengths wrap
 // around are refused without reading past the record, and cells that many slots share are copied
-// out no more than the file's own size allows, whether they lie on their page or in an overflow chain.
+// out no more than the file's own size allows, whether they lie on their page or in an overflow chain,
+// and a free list naming millions of pages the file does not have costs no memory for them.
 #include "engine/store/page_salvage.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +176,71 @@ TEST_F(PageSalvageTest, ACellThatEverySlotPointsAtIsCopiedOutBoundedly) {
         // Without a bound, each of several hundred slots copies the whole value out again.
         EXPECT_LE(rowBytes(rows), 2 * bytes.size() + 65536) << rows.size() << " rows from " << slots << " slots";
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WALLHOPPERS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WALLHOPPERS_SANITIZED 1
+#endif
+#endif
+
+#ifndef WALLHOPPERS_SANITIZED
+rlim_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        unsigned long kib = 0;
+        if (std::sscanf(line.c_str(), "VmSize: %lu kB", &kib) == 1) return static_cast<rlim_t>(kib) * 1024;
+    }
+    return 0;
+}
+
+// In a child: an address space that leaves a few hundred MB, room for the file, its pages and a
+// set of its own page numbers. 0 when the one row came out.
+int salvageWithLittleRoom(const std::string& path) {
+    rlim_t mapped = mappedBytes();
+    rlimit limit{mapped + (rlim_t{400} << 20), RLIM_INFINITY};
+    if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    std::vector<StoredRow> rows = salvagePages(path);
+    return rows.size() == 1 && rows[0].key == "bestCoin1" ? 0 : 4;
+}
+#endif
+
+TEST_F(PageSalvageTest, AFreeListOfPagesTheFileLacksCostsNoMemory) {
+#ifdef WALLHOPPERS_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#else
+    // A sound header over 512-byte pages, then 120,000 free-list trunk pages naming 126 pages each,
+    // none of which the file has: 60 MB, and 15 million page numbers.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA page_size=512; CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT);"
+                           "INSERT INTO kv VALUES('bestCoin1', 'MTM=');",
+                           0, 0, 0),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string bytes = readFile(path_);
+    const uint32_t first = static_cast<uint32_t>(bytes.size() / 512) + 1, trunks = 120000;
+    auto put32 = [](std::string& out, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    std::string trunk(512, '\0');
+    put32(trunk, 4, 126);
+    for (uint32_t n = first; n < first + trunks; ++n) {
+        put32(trunk, 0, n + 1 < first + trunks ? n + 1 : 0);
+        for (uint32_t j = 0; j < 126; ++j) put32(trunk, 8 + 4 * j, 0x10000000u + (n - first) * 126 + j);
+        bytes += trunk;
+    }
+    put32(bytes, 28, first + trunks - 1);  // pages in the file
+    put32(bytes, 32, first);               // the first trunk
+    put32(bytes, 36, trunks * 127);        // free pages
+    writeFile(path_, bytes);
+
+    // In a child whose address space leaves a few hundred MB: the file, its pages, and the page set.
+    EXPECT_EXIT(std::_Exit(salvageWithLittleRoom(path_.string())), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
