@@ -19,6 +19,7 @@
 #include <rapidjson/document.h>
 
 #include "desktop/replay_file.h"
+#include "engine/base/ref.h"
 #include "sns/CUser.h"
 #include "sns/UserCache.h"
 
@@ -128,7 +129,9 @@ TEST_F(ReplayTest, AGuestMadeAtLaunchLeavesTheSeededRoundAsItWas) {
     CUser* guest = CUser::create();
     CUser* cache = CUser::create();
     guest->name = "Ann";
-    ASSERT_TRUE(usercache::save((dir_ / "guest" / usercache::kFileName).string(), *guest, *cache, 0));
+    bool saved = usercache::save((dir_ / "guest" / usercache::kFileName).string(), *guest, *cache, 0);
+    engine::AutoreleasePool::getInstance().clear();  // no frame loop here drains it
+    ASSERT_TRUE(saved);
     std::string taps = "--tap 330";
     for (int f = 340; f < 700; f += 23) taps += " --tap " + std::to_string(f);
     auto frames = [&](const std::string& data, GameRun* run) {
