@@ -118,9 +118,8 @@ TEST(DataFiles, EveryFileIsPrivateAfterARunAndTheDirectoryTooWhenItIsTheGamesOwn
         std::vector<std::string> kept = {"UserDefault.sqlite", "analytics.jsonl", "wallhoppers.lock",
                                          "wallhoppers.log"};
         if (c.planted) {
-            kept.insert(kept.end(),
-                        {usercache::kFileName, "analytics.jsonl.1", "wallhoppers.log.1", "wallhoppers.log.2",
-                         "cookieFile.txt"});
+            kept.insert(kept.end(), {usercache::kFileName, "analytics.jsonl.1", "wallhoppers.log.1",
+                                     "wallhoppers.log.2", "cookieFile.txt"});
         }
         for (const std::string& name : kept) EXPECT_TRUE(fs::exists(c.dataDir + "/" + name)) << name;
         std::string events = readFile(out.file("events.jsonl"));
