@@ -25,10 +25,12 @@ uint32_t bigEndian32(const unsigned char* p) {
 // only image data may be large. Returns "" when the layout is acceptable.
 std::string checkChunkLayout(const unsigned char* data, size_t length) {
     size_t offset = sizeof kPngSignature;
-    size_t others = 0;
+    size_t others = 0, compressed = 0;
     while (length - offset >= 8) {
         uint32_t size = bigEndian32(data + offset);
-        bool imageData = std::memcmp(data + offset + 4, "IDAT", 4) == 0;
+        const unsigned char* type = data + offset + 4;
+        bool imageData = std::memcmp(type, "IDAT", 4) == 0;
+        bool inflated = !std::memcmp(type, "zTXt", 4) || !std::memcmp(type, "iTXt", 4) || !std::memcmp(type, "iCCP", 4);
         if (size > length - offset - 8 || length - offset - 8 - size < 4)
             return "a chunk claims " + std::to_string(size) + " bytes, more than the data holds";
         if (!imageData && size > Image::kMaxChunkBytes)
@@ -36,6 +38,8 @@ std::string checkChunkLayout(const unsigned char* data, size_t length) {
                    std::to_string(Image::kMaxChunkBytes);
         if (!imageData && ++others > Image::kMaxChunks)
             return "more than " + std::to_string(Image::kMaxChunks) + " chunks";
+        if (inflated && ++compressed > Image::kMaxCompressedChunks)
+            return "more than " + std::to_string(Image::kMaxCompressedChunks) + " compressed text or profile chunks";
         if (std::memcmp(data + offset + 4, "IEND", 4) == 0) break;
         offset += 12 + size_t(size);
     }

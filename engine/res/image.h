@@ -46,6 +46,9 @@ public:
     static constexpr size_t kMaxFileBytes = size_t(64) << 20;
     static constexpr size_t kMaxChunkBytes = size_t(1) << 20;
     static constexpr size_t kMaxChunks = 1000;
+    // Compressed text and colour profiles (zTXt, iTXt, iCCP), which libpng inflates, each to up to
+    // 8 MB, while it reads the header: no asset has one, and a thousand cost half a minute.
+    static constexpr size_t kMaxCompressedChunks = 8;
 
 private:
     int width_ = 0, height_ = 0;

@@ -65,15 +65,34 @@ std::set<uint64_t> freePages(const Pages& pages) {
         if (!p || !free.insert(trunk).second) break;
         uint32_t leaves = be32(p + 4);
         if (leaves > pages.usable() / 4 - 2) break;
-        for (uint32_t i = 0; i < leaves; ++i) free.insert(be32(p + 8 + 4 * i));
+        // Only pages of the file: a damaged list naming millions of others must not fill the set.
+        for (uint32_t i = 0; i < leaves; ++i) {
+            uint32_t leaf = be32(p + 8 + 4 * i);
+            if (pages.page(leaf)) free.insert(leaf);
+        }
         trunk = be32(p);
     }
     return free;
 }
 
+// What one pass over the file may copy out of it. The rows of a file lie in bytes of their own, so
+// they never need more than the file's size; cells that all point at one long cell, or at one long
+// overflow chain, would otherwise copy it once each.
+struct Budget {
+    uint64_t left;
+    bool spend(uint64_t bytes) {
+        if (bytes > left) {
+            left = 0;
+            return false;
+        }
+        left -= bytes;
+        return true;
+    }
+};
+
 // A cell's payload: the bytes on its page, then the overflow chain. False on any break.
-bool payloadOf(const Pages& pages, const unsigned char* cell, const unsigned char* end, uint64_t size,
-               std::string& out) {
+bool payloadOf(const Pages& pages, const unsigned char* cell, const unsigned char* end, uint64_t size, std::string& out,
+               Budget& budget) {
     const uint64_t u = pages.usable();
     const uint64_t maxLocal = u - 35;
     uint64_t local = size;
@@ -83,7 +102,7 @@ bool payloadOf(const Pages& pages, const unsigned char* cell, const unsigned cha
         local = k <= maxLocal ? k : minLocal;
     }
     bool overflows = local < size;
-    if (static_cast<uint64_t>(end - cell) < local + (overflows ? 4 : 0)) return false;
+    if (static_cast<uint64_t>(end - cell) < local + (overflows ? 4 : 0) || !budget.spend(local)) return false;
     out.assign(reinterpret_cast<const char*>(cell), local);
     if (!overflows) return true;
     uint64_t next = be32(cell + local);
@@ -92,6 +111,7 @@ bool payloadOf(const Pages& pages, const unsigned char* cell, const unsigned cha
         const unsigned char* p = pages.page(next);
         if (!p || !seen.insert(next).second) return false;
         uint64_t take = std::min<uint64_t>(size - out.size(), u - 4);
+        if (!budget.spend(take)) return false;
         out.append(reinterpret_cast<const char*>(p + 4), take);
         next = be32(p);
     }
@@ -108,13 +128,13 @@ uint64_t columnLength(uint64_t type) {
 bool isText(uint64_t type) { return type >= 13 && type % 2 == 1; }
 
 // A record of kv: two columns (files from before the check) or four, key and value text; anything
-// else (the schema's own rows, damage) is refused.
-bool decodeRecord(const std::string& payload, StoredRow& row) {
-    auto begin = reinterpret_cast<const unsigned char*>(payload.data());
-    const unsigned char* end = begin + payload.size();
+// else (the schema's own rows, damage) is refused before anything is copied. With a budget, the
+// columns are paid for from it first.
+bool decodeRecord(const unsigned char* begin, size_t size, StoredRow& row, Budget* budget) {
+    const unsigned char* end = begin + size;
     const unsigned char* p = begin;
     uint64_t headerSize = 0;
-    if (!varint(p, end, headerSize) || headerSize > payload.size() || headerSize < 3) return false;
+    if (!varint(p, end, headerSize) || headerSize > size || headerSize < 3) return false;
     std::vector<uint64_t> types;
     while (p < begin + headerSize) {
         uint64_t type = 0;
@@ -123,11 +143,20 @@ bool decodeRecord(const std::string& payload, StoredRow& row) {
     }
     if (p != begin + headerSize || (types.size() != 2 && types.size() != 4)) return false;
     if (!isText(types[0]) || !isText(types[1])) return false;
-    uint64_t body = 0;
-    for (uint64_t type : types) body += columnLength(type);
+    if (types.size() == 4) {
+        bool copyOk = types[2] == 0 || types[2] >= 12;
+        bool checkOk = types[3] <= 6 || types[3] == 8 || types[3] == 9;
+        if (!copyOk || !checkOk) return false;
+    }
     // Like SQLite, bytes past the last column are ignored: a damaged payload size then loses nothing.
-    if (body > payload.size() - headerSize) return false;
-    const char* data = payload.data() + headerSize;
+    // Each length is held to what is left, so that lengths near 2^63 cannot wrap their sum.
+    uint64_t room = size - headerSize;
+    for (uint64_t type : types) {
+        if (columnLength(type) > room) return false;
+        room -= columnLength(type);
+    }
+    if (budget && !budget->spend(size - headerSize - room)) return false;
+    const char* data = reinterpret_cast<const char*>(begin + headerSize);
     auto take = [&](uint64_t type) {
         std::string column(data, columnLength(type));
         data += columnLength(type);
@@ -137,9 +166,6 @@ bool decodeRecord(const std::string& payload, StoredRow& row) {
     row.value = take(types[1]);
     if (types.size() == 4) {
         uint64_t copyType = types[2], checkType = types[3];
-        bool copyOk = copyType == 0 || copyType >= 12;
-        bool checkOk = checkType <= 6 || checkType == 8 || checkType == 9;
-        if (!copyOk || !checkOk) return false;
         if (copyType != 0) row.copy = take(copyType);
         if (checkType == 8 || checkType == 9) {
             row.check = checkType - 8;
@@ -153,14 +179,14 @@ bool decodeRecord(const std::string& payload, StoredRow& row) {
     return true;
 }
 
-std::vector<StoredRow> rowsOfLeaf(const Pages& pages, uint64_t n) {
+std::vector<StoredRow> rowsOfLeaf(const Pages& pages, uint64_t n, Budget& budget) {
     std::vector<StoredRow> rows;
     const unsigned char* page = pages.page(n);
     const unsigned char* end = page + pages.usable();
     size_t header = n == 1 ? 100 : 0;
     if (page[header] != 0x0d) return rows;
     unsigned cells = be16(page + header + 3);
-    for (unsigned i = 0; i < cells; ++i) {
+    for (unsigned i = 0; i < cells && budget.left > 0; ++i) {
         size_t slot = header + 8 + 2 * i;
         if (slot + 2 > pages.usable()) break;
         unsigned offset = be16(page + slot);
@@ -172,21 +198,25 @@ std::vector<StoredRow> rowsOfLeaf(const Pages& pages, uint64_t n) {
         StoredRow row;
         row.rowid = static_cast<int64_t>(rowid);
         // A payload size too damaged to follow: the record's own header may still say where it ends.
-        bool whole = size <= kMaxFile && payloadOf(pages, p, end, size, payload) && decodeRecord(payload, row);
-        if (!whole) whole = decodeRecord(std::string(reinterpret_cast<const char*>(p), end - p), row);
+        bool whole = size <= kMaxFile && payloadOf(pages, p, end, size, payload, budget) &&
+                     decodeRecord(reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), row, nullptr);
+        if (!whole) whole = decodeRecord(p, static_cast<size_t>(end - p), row, &budget);
         if (whole) rows.push_back(std::move(row));
     }
     return rows;
 }
 
-std::vector<StoredRow> salvageWith(const std::string& bytes, size_t pageSize, size_t reserved, bool headerSound) {
+std::vector<StoredRow> salvageWith(const std::string& bytes, size_t pageSize, size_t reserved, bool headerSound,
+                                   uint64_t fileBytes) {
     Pages pages(bytes, pageSize, pageSize - reserved);
+    // Twice the file: room for stale rows of free pages sharing overflow pages with live ones.
+    Budget budget{2 * fileBytes + 65536};
     std::set<uint64_t> free;
     if (headerSound) free = freePages(pages);
     std::vector<StoredRow> rows;
-    for (uint64_t n = 1; n <= pages.count(); ++n) {
+    for (uint64_t n = 1; n <= pages.count() && budget.left > 0; ++n) {
         if (free.count(n)) continue;
-        for (StoredRow& row : rowsOfLeaf(pages, n)) rows.push_back(std::move(row));
+        for (StoredRow& row : rowsOfLeaf(pages, n, budget)) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -216,6 +246,7 @@ std::vector<StoredRow> salvagePages(const std::string& path) {
     size_t stated = magic ? be16(header + 16) : 0;
     if (stated == 1) stated = 65536;
     size_t reserved = magic ? header[20] : 0;
+    const uint64_t fileBytes = bytes.size();
     bytes.resize((bytes.size() + 65535) / 65536 * 65536, '\0');  // a cut-short last page keeps its cells
     std::vector<StoredRow> best;
     size_t bestTrusted = 0;
@@ -224,7 +255,7 @@ std::vector<StoredRow> salvagePages(const std::string& path) {
                         size_t{32768}, size_t{65536}}) {
         if (size < 512 || (size & (size - 1)) || size > 65536 || !tried.insert(size).second) continue;
         size_t spare = size == stated && reserved + 480 <= size ? reserved : 0;
-        std::vector<StoredRow> rows = salvageWith(bytes, size, spare, magic && size == stated);
+        std::vector<StoredRow> rows = salvageWith(bytes, size, spare, magic && size == stated, fileBytes);
         size_t count = trusted(rows);
         if (best.empty() || count > bestTrusted) {
             bestTrusted = count;

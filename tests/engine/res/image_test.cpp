@@ -104,6 +104,14 @@ void appendChunk(std::vector<unsigned char>& png, const char* type, const std::s
     appendChunk(png, type, data, uint32_t(data.size()));
 }
 
+// A zTXt chunk's data: keyword, method 0, then the deflated text.
+std::string compressedText(const std::string& text) {
+    std::vector<unsigned char> packed(compressBound(uLong(text.size())));
+    uLongf size = uLongf(packed.size());
+    EXPECT_EQ(compress(packed.data(), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())), Z_OK);
+    return std::string("Comment\0\0", 9) + std::string(reinterpret_cast<char*>(packed.data()), size);
+}
+
 // A 1 x 1 RGBA picture with `extra` chunks before its image data.
 std::vector<unsigned char> pngWith(const std::function<void(std::vector<unsigned char>&)>& extra) {
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -146,6 +154,11 @@ TEST(ImageTest, HostileChunkSizesAreRefusedBeforeLibpngAllocatesThem) {
              for (size_t i = 0; i <= Image::kMaxChunks; ++i) appendChunk(png, "tEXt", std::string("a\0b", 3));
          }),
          "chunks"},
+        // libpng inflates each while it reads the header: a thousand of them cost half a minute.
+        {"more compressed text chunks than the limit", pngWith([](auto& png) {
+             for (size_t i = 0; i <= Image::kMaxCompressedChunks; ++i) appendChunk(png, "zTXt", compressedText("a"));
+         }),
+         "compressed text or profile chunks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +174,9 @@ TEST(ImageTest, HostileChunkSizesAreRefusedBeforeLibpngAllocatesThem) {
     // Just under the limits the same chunks are read as usual.
     auto fits = pngWith([](auto& png) {
         appendChunk(png, "tEXt", "Comment" + std::string(1, '\0') + std::string(Image::kMaxChunkBytes - 8, 'x'));
-        for (size_t i = 2; i < Image::kMaxChunks - 1; ++i) appendChunk(png, "tEXt", std::string("a\0b", 3));
+        for (size_t i = 0; i < Image::kMaxCompressedChunks; ++i) appendChunk(png, "zTXt", compressedText("a"));
+        for (size_t i = 2 + Image::kMaxCompressedChunks; i < Image::kMaxChunks - 1; ++i)
+            appendChunk(png, "tEXt", std::string("a\0b", 3));
     });
     Image image;
     EXPECT_TRUE(image.initWithData(fits.data(), fits.size()));
