@@ -32,8 +32,8 @@ using namespace engine;
 
 namespace {
 
-constexpr int kScale = 3;     // the rendering's pixels per font pixel
-constexpr int kMargin = 16;   // font pixels of white around the text
+constexpr int kScale = 3;    // the rendering's pixels per font pixel
+constexpr int kMargin = 16;  // font pixels of white around the text
 // Two glyphs whose ink differs by fewer pixels than this (summed coverage, at the pen and the
 // baseline they share in a line) are one shape to a reader; the undotted "i" and the "l" differed by 1.
 constexpr float kMinInkDifference = 10;
@@ -141,7 +141,8 @@ bool writeLarge(const Coverage& c, const std::string& path) {
 
 // One line, no dictionary: what the recogniser sees, not what it expects.
 std::string recognise(const std::string& png) {
-    std::string command = "tesseract '" + png + "' stdout --psm 7 -c load_system_dawg=0 -c load_freq_dawg=0 2>/dev/null";
+    std::string command =
+        "tesseract '" + png + "' stdout --psm 7 -c load_system_dawg=0 -c load_freq_dawg=0 2>/dev/null";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
