@@ -139,10 +139,11 @@ bool writeLarge(const Coverage& c, const std::string& path) {
     return image.initWithRawData(rgba.data(), w, h) && image.saveToPNG(path);
 }
 
-// One line, no dictionary: what the recogniser sees, not what it expects.
+// One line, no dictionary: what the recogniser sees, not what it expects. One thread, as the suite
+// runs in parallel.
 std::string recognise(const std::string& png) {
-    std::string command =
-        "tesseract '" + png + "' stdout --psm 7 -c load_system_dawg=0 -c load_freq_dawg=0 2>/dev/null";
+    std::string command = "OMP_THREAD_LIMIT=1 tesseract '" + png +
+                          "' stdout --psm 7 -c load_system_dawg=0 -c load_freq_dawg=0 2>/dev/null";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
