@@ -277,7 +277,7 @@ TEST_F(ShownTextsTest, EveryCharacterTheTextsUseHasAGlyphUnlikeTheOthers) {
             }
             if (cp == ' ') continue;
             EXPECT_GT(glyph->width * glyph->height, 0) << fnt << ": U+" << std::hex << cp << " draws nothing";
-            // Every glyph alone on a line of the same box: pen and baseline line up.
+            // Each after the same bar: the bar fixes the line's box, so pens and baselines line up.
             std::string one = cp < 0x80 ? std::string(1, char(cp)) : std::string();
             if (one.empty()) continue;  // the game's labels are ASCII; the toast font is checked elsewhere
             ink[cp] = cover(font, "|" + one);
