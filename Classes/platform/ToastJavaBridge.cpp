@@ -1,6 +1,10 @@
 // A small toast of our own: a dark strip with the text near the bottom of the visible area, above
-// everything, removed after two seconds. A newer toast replaces an older one.
+// everything, removed after two seconds. A newer toast replaces an older one; a text wider than
+// the screen wraps.
 #include "platform/ToastJavaBridge.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include "engine/actions/composite_actions.h"
 #include "engine/actions/instant_actions.h"
@@ -16,12 +20,28 @@ using namespace engine;
 bool ToastJavaBridge::callStaticVoid(const std::string& cls, const std::string& method, const std::string& sig,
                                      const std::vector<Arg>& args) {
     bool found = RecordingJavaBridge::callStaticVoid(cls, method, sig, args);
-    if (cls == NativeUtils::kActivityClass && method == "showToast" && !args.empty()) {
-        // Callers may be on any thread; the node is made on the frame loop.
-        std::string text = args[0].text;
-        Director::getMainThreadQueue().post([text] { showOnScreen(text); });
-    }
+    if (cls != NativeUtils::kActivityClass) return found;
+    std::string text;
+    if (method == "showToast" && !args.empty())
+        text = args[0].text;
+    else
+        text = phoneAction(method, args);
+    // Callers may be on any thread; the node is made on the frame loop.
+    if (!text.empty()) Director::getMainThreadQueue().post([text] { showOnScreen(text); });
     return found;
+}
+
+std::string ToastJavaBridge::phoneAction(const std::string& method, const std::vector<Arg>& args) {
+    if (method == "OnRateHandle") return "On a phone this opens the store's rating page";
+    if (method == "OnMoregameHander") return "On a phone this opens the page of the maker's other games";
+    if (method == "OnShareHandle") {
+        long long score = args.size() > 1 ? args[1].number : 0;
+        if (score <= 0) return "On a phone this opens a share dialog";
+        char text[96];
+        std::snprintf(text, sizeof text, "On a phone this opens a share dialog with your score of %lldM", score);
+        return text;
+    }
+    return "";
 }
 
 void ToastJavaBridge::showOnScreen(const std::string& text) {
@@ -30,12 +50,14 @@ void ToastJavaBridge::showOnScreen(const std::string& text) {
     if (!scene) return;
     if (Node* old = scene->getChildByName(kToastName)) old->removeFromParentAndCleanup(true);
 
-    Label* label = Label::createWithBMFont("font_1_1.fnt", text);
+    Label* label = Label::createWithBMFont(kFontFile, text, TextHAlignment::CENTER);
     if (!label) return;
     Size visible = director->getVisibleSize();
     Vec2 origin = director->getVisibleOrigin();
-    Size textSize = label->getContentSize();
     const float pad = 24;
+    float widest = std::max(visible.width - 4 * pad, 4 * pad);
+    if (label->getContentSize().width > widest) label->setMaxLineWidth(widest);
+    Size textSize = label->getContentSize();
     LayerColor* strip = LayerColor::create(Color4B(40, 40, 40, 200), textSize.width + 2 * pad, textSize.height + pad);
     strip->setName(kToastName);
     strip->setPosition(
