@@ -129,6 +129,8 @@ std::string usageText() {
            "  --bot                 play seeded rounds of every mode with the bot; CSV per round on standard\n"
            "                        output (seeds from --seed, default 1), a summary per mode on standard error\n"
            "  --bot-seeds N         how many seeds --bot plays (default 10)\n"
+           "  --bot-record DIR      (with --bot) save each round as a replay, DIR/SEED-MODE.replay, that\n"
+           "                        --replay plays back to the same end\n"
            "  --help                this text\n";
 }
 
@@ -164,6 +166,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
                 return false;
             }
             options->botSeeds = static_cast<int>(n);
+        } else if (arg == "--bot-record") {
+            if (!value(&options->botRecordDir)) return false;
+            if (options->botRecordDir.empty()) {
+                *error = "--bot-record needs a directory";
+                return false;
+            }
         } else if (arg == "--state-hash") {
             options->stateHash = true;
         } else if (arg == "--record") {
@@ -269,6 +277,10 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     if (!options->headless && (!options->taps.empty() || !options->drags.empty() || !options->dumpFrames.empty() ||
                                !options->dumpFile.empty() || !options->eventsFile.empty())) {
         *error = "--tap, --drag, --dump-scene, --dump-file and --events-file need --headless";
+        return false;
+    }
+    if (!options->botRecordDir.empty() && !options->bot) {
+        *error = "--bot-record needs --bot";
         return false;
     }
     if (!options->recordFile.empty() && !options->replayFile.empty()) {
