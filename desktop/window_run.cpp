@@ -4,6 +4,7 @@
 // background does.
 #include "desktop/window_run.h"
 
+#include "desktop/process_clock.h"
 #include "desktop/replay_session.h"
 
 #include <cstdio>
@@ -17,12 +18,13 @@
 #include <thread>
 
 #include "app/LaunchHandler.h"
+#include "desktop/audio_start.h"
+#include "engine/base/log.h"
 #include "desktop/desktop_platform.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/desktop/gl_readback.h"
 #include "engine/platform/desktop/gl_renderer.h"
-#include "engine/platform/desktop/sdl_audio_engine.h"
 #include "engine/platform/desktop/sdl_glview.h"
 #include "engine/scene/director.h"
 #include "store/ConfigureReader.h"
@@ -60,7 +62,9 @@ int runWindowed(const Options& options, const Replay* replay) {
         windowOptions.height = options.windowHeight;
     }
     engine::desktop::SdlGLView::installFactory(windowOptions);
-    engine::desktop::SdlAudioEngine::install();
+    // The device opens while the window does; the first frame does not wait for it.
+    AudioStart audio;
+    audio.begin();
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
     DesktopPlatform platform(options);
 
@@ -112,6 +116,7 @@ int runWindowed(const Options& options, const Replay* replay) {
     auto last = started;
     while (!options.frames || steps < *options.frames) {
         auto frameStart = Clock::now();
+        audio.poll();
         view->pollEvents();
         if (view->windowShouldClose()) break;
         // A replay plays alone: the player's touches are dropped (closing and F11 still work).
@@ -134,7 +139,7 @@ int runWindowed(const Options& options, const Replay* replay) {
 
         fitRenderer();
         director->drawScene();
-        ++drawn;
+        if (++drawn == 1) engine::log("window: first frame %.1f ms after the start", millisecondsSinceStart());
 
         // Without vsync (or when the driver ignores it) sleep off the rest of the frame.
         double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
@@ -174,6 +179,7 @@ int runWindowed(const Options& options, const Replay* replay) {
     renderer.reset();
     // Back to the silent engine so the mixer closes while SDL is still up; the window goes with
     // the view. SDL itself is left to the process exit, which keeps the GL driver loaded to the end.
+    audio.finish();
     engine::AudioEngine::setInstance(nullptr);
     director->setOpenGLView(nullptr);
     return exitCode;
