@@ -2,23 +2,30 @@
 // the bird's flight for the next 1.1 s under "tap now" and "tap in k steps", and taps when tapping
 // now is the plan that stays farthest from the bees and wall pieces ahead while keeping the bird in
 // the lower middle of the screen. Velocities come from the bird's last two positions, as a player
-// judges them; nothing is read from the round's internals but to report the result.
+// judges them; nothing is read from the round's internals but to report the result. Each round is a
+// launch as a headless run makes one (splash, loading, title) and reaches its mode through the menu
+// with taps, so its touches, recorded, are a replay that --replay plays back to the same end.
 #include "desktop/bot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
 
+#include "app/LaunchHandler.h"
 #include "desktop/app_boot.h"
+#include "desktop/desktop_platform.h"
+#include "desktop/headless_run.h"
+#include "desktop/replay_session.h"
+#include "desktop/round_outcome.h"
+#include "desktop/state_hash.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/render/null_renderer.h"
-#include "engine/res/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/scene/clipping_node.h"
-#include "engine/scene/glview.h"
-#include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "game/HelloWorld.h"
 #include "obstacles/BlockA.h"
@@ -58,17 +65,15 @@ struct View {
     float scroll = 0;             // how fast the screen's bottom rises, points/s
     float left = 0, right = 0;    // where the bird turns at the walls
     std::vector<Hazard> hazards;  // on screen or just above it, and seen
-    std::vector<Hazard> unseen;   // on screen but in the dark: only for telling what ended a round
 };
 
 // lit: in the dark mode, the part of the world the light shows (world coordinates); null elsewhere.
-void collect(engine::Node* container, float bottom, float top, const engine::Rect* lit, std::vector<Hazard>& out,
-             std::vector<Hazard>& unseen) {
+void collect(engine::Node* container, float bottom, float top, const engine::Rect* lit, std::vector<Hazard>& into) {
     if (!container) return;
     for (engine::Node* child : container->getChildren()) {
         engine::Vec2 at = child->getPosition() + container->getPosition();
         if (at.y < bottom - 100 || at.y > top + 100) continue;  // what the screen shows, and a little above
-        std::vector<Hazard>& into = lit && !lit->containsPoint(at) ? unseen : out;
+        if (lit && !lit->containsPoint(at)) continue;           // in the dark: not seen
         if (dynamic_cast<BlockA*>(child)) {
             into.push_back({at, at, BlockA::kDeadlyReach + kMargin, "bee"});
         } else if (auto* piece = dynamic_cast<BlockF*>(child)) {
@@ -128,81 +133,86 @@ bool shouldTap(const View& view, int mode) {
 }
 
 // One finger, as a player taps.
-void tapCentre() {
-    engine::Director* director = engine::Director::getInstance();
-    engine::Vec2 centre = director->getVisibleOrigin() +
-                          engine::Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2);
-    director->getEventDispatcher()->queueTouchBegan(0, centre);
-    director->getEventDispatcher()->queueTouchEnded(0, centre);
+void tap(const engine::Vec2& at) {
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    events->queueTouchBegan(0, at);
+    events->queueTouchEnded(0, at);
 }
 
-// What ended the round, judged from the step before the end.
-const char* causeOf(const View& before, bool chaserClose, int mode) {
-    if (mode != 1 && before.bird.y - before.bottom < 130) return "fall";
-    if (chaserClose) return "chaser";
-    const Hazard* nearest = nullptr;
-    float best = 1e9f;
-    for (const auto* list : {&before.hazards, &before.unseen}) {
-        for (const Hazard& h : *list) {
-            float d = h.distance(before.bird + kDeadlyOffset);
-            if (d < best) {
-                best = d;
-                nearest = &h;
-            }
-        }
-    }
-    return nearest && best < 40 ? nearest->kind : "other";
+void tapCentre() {
+    engine::Director* director = engine::Director::getInstance();
+    tap(director->getVisibleOrigin() +
+        engine::Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
 }
+
+// The frame the bot's rounds are played in: the runner's default.
+constexpr int kFrameWidth = 600, kFrameHeight = 900;
+// From the launch to the round's first jump: the splash, the loading, the menu and a ready page.
+constexpr int kMaxStartSteps = 1800;
 
 }  // namespace
 
 struct BotSession::State {
     engine::render::NullRenderer renderer;
+    std::unique_ptr<DesktopPlatform> platform;
+    std::unique_ptr<LaunchHandler> launch;
+    ReplayRecorder recorder;
+    bool recording = false;
+    uint64_t stepsRun = 0;  // every step since the launch, as a replay counts them
     engine::Vec2 previous;
     View seen, last;
-    bool chaserClose = false;
 };
 
-BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode)
+BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode,
+                       bool record)
     : state_(new State()), mode_(mode) {
-    for (View* view : {&state_->seen, &state_->last}) {
-        view->hazards.reserve(1024);
-        view->unseen.reserve(1024);
-    }
+    for (View* view : {&state_->seen, &state_->last}) view->hazards.reserve(1024);
+    // What main and the headless runner do for a run, in their order.
     engine::Director::reset();
-    engine::FileUtils::reset();
     bootEngine(resourcesDir, dataDir, seed);
-    auto* files = engine::FileUtils::getInstance();
-    for (const char* path : {"res", "fonts", "music", "roles"}) files->addSearchPath(path);
-    auto* director = engine::Director::getInstance();
-    engine::GLView* view = engine::GLView::createWithRect("bot", engine::Rect(0, 0, 600, 900));
-    director->setOpenGLView(view);
-    view->setDesignResolutionSize(640, 1136, engine::ResolutionPolicy::NO_BORDER);
-    director->setRenderer(&state_->renderer);
-    ConfigureReader* config = ConfigureReader::getInstance();
-    config->reload();
-    config->gameMode = mode;
-    config->propAOn = config->propBOn = config->propCOn = false;
-    engine::Scene* scene = HelloWorld::createScene();
-    director->runWithScene(scene);
-    game_ = static_cast<HelloWorld*>(scene->getChildByName("Hello"));
+    // The settings as a new process reads them from this directory's store.
+    ConfigureReader::getInstance()->reload();
+    openHeadlessDisplay(kFrameWidth, kFrameHeight);
+    engine::Director::getInstance()->setRenderer(&state_->renderer);
+    state_->platform.reset(new DesktopPlatform(Options()));
+    if (record) {
+        state_->recorder.start(seed, kFrameWidth, kFrameHeight);
+        state_->recording = true;
+    }
+    state_->launch.reset(new LaunchHandler());
+    state_->launch->onLaunched();
 }
 
 BotSession::~BotSession() {
     engine::Director::getInstance()->setRenderer(nullptr);
+    state_->launch.reset();
+    state_->platform.reset();
     engine::Director::reset();
     delete state_;
 }
 
+// Through the menu, as a player goes: classic starts with a tap on the title; advance and exploration
+// need their menu button (once it has slid in), then the ready page's play button, then the first jump.
 bool BotSession::start() {
-    for (int i = 0; i < 600 && !game_->isStarted; ++i) {
-        if (i >= 90 && i % 30 == 0 && (mode_ == 1 || game_->isReady)) tapCentre();
-        engine::Director::getInstance()->mainLoop(kStep);
-    }
-    state_->previous = game_->getBirdPos();
     engine::Director* director = engine::Director::getInstance();
+    for (int i = 0; i < kMaxStartSteps && !(game_ && game_->isStarted); ++i) {
+        if (!game_) game_ = runningGame(director);
+        if (game_ && game_->isReady && i % 30 == 0) {
+            bool onTitle = !game_->waitFirstTap && !game_->overlay->getChildByName("mode4");
+            engine::Node* button = game_->leftPanel->getChildByTag(mode_ == 3 ? 1 : 2);
+            if (mode_ != 1 && onTitle && button) {
+                engine::Vec2 at = button->getParent()->convertToWorldSpace(button->getPosition());
+                if (!game_->isOnSlidingMenuButton(at)) tap(at);
+            } else {
+                tapCentre();
+            }
+        }
+        advance(false);
+    }
+    if (!game_ || !game_->isStarted) return false;
+    state_->previous = game_->getBirdPos();
     state_->last.bottom = director->getVisibleOrigin().y - game_->getPositionY();
-    return game_->isStarted;
+    return true;
 }
 
 bool BotSession::decide() {
@@ -228,11 +238,8 @@ bool BotSession::decide() {
         lit.origin.y -= game_->getPositionY();
     }
     const engine::Rect* shown = dark ? &lit : nullptr;
-    seen.unseen.clear();
     for (engine::Node* lane : {game_->leftWallLayer, game_->rightWallLayer, game_->middleLayer})
-        collect(lane, seen.bottom, seen.top, shown, seen.hazards, seen.unseen);
-    engine::Node* chaser = game_->getChildByTag(123);
-    state_->chaserClose = chaser && std::fabs(chaser->getPositionY() - seen.bird.y) < 80;
+        collect(lane, seen.bottom, seen.top, shown, seen.hazards);
     bool tap = shouldTap(seen, mode_);
     std::swap(state_->last, state_->seen);
     return tap;
@@ -240,7 +247,8 @@ bool BotSession::decide() {
 
 void BotSession::advance(bool tap) {
     if (tap) tapCentre();
-    engine::Director::getInstance()->mainLoop(kStep);
+    engine::Director::getInstance()->mainLoop(kStep, false);
+    ++state_->stepsRun;
 }
 
 int BotSession::objects() const {
@@ -249,30 +257,58 @@ int BotSession::objects() const {
 }
 
 std::string BotSession::cause() const {
-    return game_->isOver ? causeOf(state_->last, state_->chaserClose, mode_) : "time";
+    if (!game_) return "not started";
+    return game_->isOver ? deathCauseName(game_->deathCause) : "time";
+}
+
+uint64_t BotSession::stateHash() const { return runner::stateHash(engine::Director::getInstance()); }
+
+bool BotSession::saveReplay(const std::string& path, std::string* error) {
+    if (!state_->recording) {
+        *error = "the round was not recorded";
+        return false;
+    }
+    state_->recording = false;
+    return state_->recorder.finish(state_->stepsRun, path, error);
 }
 
 namespace {
 
-BotRound playRound(uint64_t seed, int mode, uint64_t maxSteps, const std::string& resourcesDir,
+BotRound playRound(uint64_t seed, int mode, const BotOptions& options, const std::string& resourcesDir,
                    const std::string& dataDir) {
     BotRound result;
     result.seed = seed;
     result.mode = mode;
-    BotSession session(resourcesDir, dataDir, seed, mode);
-    if (!session.start()) {
-        result.cause = "not started";
-        return result;
+    bool record = !options.recordDir.empty();
+    // Each round on a data directory of its own, as fresh as the one a replay is played on.
+    std::string roundDir = dataDir + "/round-" + std::to_string(seed) + "-" + modeName(mode);
+    std::error_code ignored;
+    std::filesystem::remove_all(roundDir, ignored);
+    {
+        BotSession session(resourcesDir, roundDir, seed, mode, record);
+        if (session.start()) {
+            HelloWorld* game = session.game();
+            while (!game->isOver && result.steps < options.maxSteps) {
+                session.step();
+                ++result.steps;
+                result.mostObjects = std::max(result.mostObjects, session.objects());
+            }
+            result.height = game->climbHeight;
+            result.metres = game->score;
+        }
+        result.cause = session.cause();
+        result.stateHash = session.stateHash();
+        if (record) {
+            std::string path = options.recordDir + "/" + std::to_string(seed) + "-" + modeName(mode) + ".replay";
+            std::string error;
+            if (session.saveReplay(path, &error)) {
+                result.replay = path;
+            } else {
+                std::fprintf(stderr, "wallhoppers: cannot save the bot's replay %s: %s\n", path.c_str(), error.c_str());
+            }
+        }
     }
-    HelloWorld* game = session.game();
-    while (!game->isOver && result.steps < maxSteps) {
-        session.step();
-        ++result.steps;
-        result.mostObjects = std::max(result.mostObjects, session.objects());
-    }
-    result.height = game->climbHeight;
-    result.metres = game->score;
-    result.cause = session.cause();
+    std::filesystem::remove_all(roundDir, ignored);
     return result;
 }
 
@@ -284,18 +320,19 @@ std::vector<BotRound> playBotRounds(const BotOptions& options, const std::string
     for (int i = 0; i < options.seeds; ++i) {
         for (int mode : options.modes) {
             rounds.push_back(
-                playRound(options.firstSeed + static_cast<uint64_t>(i), mode, options.maxSteps, resourcesDir, dataDir));
+                playRound(options.firstSeed + static_cast<uint64_t>(i), mode, options, resourcesDir, dataDir));
         }
     }
     return rounds;
 }
 
-std::string botCsvHeader() { return "seed,mode,metres,height,steps,cause,most_objects"; }
+std::string botCsvHeader() { return "seed,mode,metres,height,steps,cause,most_objects,state_hash"; }
 
 std::string botCsvLine(const BotRound& r) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%llu,%d,%d,%d,%llu,%s,%d", static_cast<unsigned long long>(r.seed), r.mode,
-                  r.metres, r.height, static_cast<unsigned long long>(r.steps), r.cause.c_str(), r.mostObjects);
+    char line[200];
+    std::snprintf(line, sizeof line, "%llu,%s,%d,%d,%llu,%s,%d,%016llx", static_cast<unsigned long long>(r.seed),
+                  modeName(r.mode), r.metres, r.height, static_cast<unsigned long long>(r.steps), r.cause.c_str(),
+                  r.mostObjects, static_cast<unsigned long long>(r.stateHash));
     return line;
 }
 
@@ -312,7 +349,7 @@ std::string botSummary(const std::vector<BotRound>& rounds) {
         if (metres.empty()) continue;
         std::sort(metres.begin(), metres.end());
         char line[200];
-        std::snprintf(line, sizeof line, "bot: mode %d: %zu rounds, median %d m, best %d m; ended by", mode,
+        std::snprintf(line, sizeof line, "bot: %s: %zu rounds, median %d m, best %d m; ended by", modeName(mode),
                       metres.size(), metres[metres.size() / 2], metres.back());
         out += line;
         for (auto& [cause, n] : causes) out += " " + cause + " " + std::to_string(n);

@@ -88,6 +88,16 @@ bool writeScreenshot(const Options& options, Capture& capture, engine::Director*
 
 }  // namespace
 
+void openHeadlessDisplay(int width, int height) {
+    // As on the phone: the surface is described before the display exists.
+    LaunchHandler::requestSurfaceAttributes();
+    engine::HeadlessGLView* view = engine::HeadlessGLView::create(
+        "My Game", engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)));
+    view->useDesktopShape(true);
+    engine::Director::getInstance()->setOpenGLView(view);
+    view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+}
+
 int runHeadless(const Options& options, const Replay* replay) {
     std::unique_ptr<EventRecorder> recorder;
     if (!options.eventsFile.empty()) {
@@ -106,16 +116,8 @@ int runHeadless(const Options& options, const Replay* replay) {
     Capture capture;
     if (!options.screenshotFile.empty() && !prepareScreenshot(options, &capture)) return 1;
 
-    // As on the phone: the surface is described before the display exists. The frame is laid out
-    // as the window lays out one of its size.
-    LaunchHandler::requestSurfaceAttributes();
+    openHeadlessDisplay(options.windowWidth, options.windowHeight);
     engine::Director* director = engine::Director::getInstance();
-    engine::HeadlessGLView* view = engine::HeadlessGLView::create(
-        "My Game",
-        engine::Rect(0, 0, static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)));
-    view->useDesktopShape(true);
-    director->setOpenGLView(view);
-    view->setFrameSize(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight));
     engine::render::NullRenderer renderer;
     director->setRenderer(&renderer);
 

@@ -11,4 +11,8 @@ namespace runner {
 // With a replay, its touches are fed at their steps (in a window, in place of the player's).
 int runHeadless(const Options& options, const Replay* replay = nullptr);
 
+// The display of a headless run, on the director before the launch: a view of this frame size laid
+// out as the window lays out one of its size. The bot opens the same, so its rounds replay.
+void openHeadlessDisplay(int width, int height);
+
 }  // namespace runner

@@ -59,15 +59,28 @@ int runBot(const runner::Options& options, const std::string& resources) {
     runner::BotOptions bot;
     bot.firstSeed = options.seed.value_or(1);
     bot.seeds = options.botSeeds;
+    bot.recordDir = options.botRecordDir;
+    std::error_code made;
+    if (!bot.recordDir.empty() && !std::filesystem::create_directories(bot.recordDir, made) && made) {
+        std::fprintf(stderr, "wallhoppers: cannot make the directory %s for the bot's replays: %s\n",
+                     bot.recordDir.c_str(), made.message().c_str());
+        return 1;
+    }
+    // Every round launches the game, which logs as a launch does; the bot's output is its CSV and summary.
+    engine::setLogToStderr(false);
     std::vector<runner::BotRound> rounds = runner::playBotRounds(bot, resources, dir);
     std::printf("%s\n", runner::botCsvHeader().c_str());
-    for (const auto& round : rounds) std::printf("%s\n", runner::botCsvLine(round).c_str());
+    int exitCode = 0;
+    for (const auto& round : rounds) {
+        std::printf("%s\n", runner::botCsvLine(round).c_str());
+        if (!bot.recordDir.empty() && round.replay.empty()) exitCode = 1;
+    }
     std::fputs(runner::botSummary(rounds).c_str(), stderr);
     if (!scratch.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
     }
-    return 0;
+    return exitCode;
 }
 
 // A data directory of the run's own, removed however the run ends.

@@ -109,7 +109,8 @@ std::string usageText() {
            "  --dump-file PATH      (headless) where --dump-scene writes (default: standard output)\n"
            "  --events-file PATH    (headless) one JSON line per sound, music, bridge call, analytics report,\n"
            "                        log line and settings-store write or flush\n"
-           "  --window WxH          window or headless frame size in pixels (default 600x900)\n"
+           "  --window WxH          window or headless frame size in pixels (default 600x900; a window\n"
+           "                        is shrunk, keeping its shape, to fit the screen)\n"
            "  --screenshot FILE     write the frame after the last step to FILE (PNG)\n"
            "  --fullscreen          start full screen (F11 toggles)\n"
            "  --mute                start with sound off for this run\n"
@@ -131,6 +132,8 @@ std::string usageText() {
            "  --bot                 play seeded rounds of every mode with the bot; CSV per round on standard\n"
            "                        output (seeds from --seed, default 1), a summary per mode on standard error\n"
            "  --bot-seeds N         how many seeds --bot plays (default 10)\n"
+           "  --bot-record DIR      (with --bot) save each round as a replay, DIR/SEED-MODE.replay, that\n"
+           "                        --replay plays back to the same end\n"
            "  --help                this text\n";
 }
 
@@ -166,6 +169,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
                 return false;
             }
             options->botSeeds = static_cast<int>(n);
+        } else if (arg == "--bot-record") {
+            if (!value(&options->botRecordDir)) return false;
+            if (options->botRecordDir.empty()) {
+                *error = "--bot-record needs a directory";
+                return false;
+            }
         } else if (arg == "--state-hash") {
             options->stateHash = true;
         } else if (arg == "--record") {
@@ -271,6 +280,10 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     if (!options->headless && (!options->taps.empty() || !options->drags.empty() || !options->dumpFrames.empty() ||
                                !options->dumpFile.empty() || !options->eventsFile.empty())) {
         *error = "--tap, --drag, --dump-scene, --dump-file and --events-file need --headless";
+        return false;
+    }
+    if (!options->botRecordDir.empty() && !options->bot) {
+        *error = "--bot-record needs --bot";
         return false;
     }
     if (!options->recordFile.empty() && !options->replayFile.empty()) {

@@ -50,6 +50,7 @@ struct Options {
     bool stateHash = false;                // print the end-of-run state hash
     bool bot = false;                      // play seeded rounds with the bot and print CSV
     int botSeeds = 10;
+    std::string botRecordDir;  // --bot-record: each bot round saved there as a replay
 };
 
 // Parses argv; on error returns false with a one-line message in *error.

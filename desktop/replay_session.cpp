@@ -7,10 +7,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "desktop/round_outcome.h"
 #include "desktop/state_hash.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/scene/director.h"
 #include "engine/store/user_default.h"
+#include "game/HelloWorld.h"
 #include "store/ConfigureReader.h"
 
 namespace runner {
@@ -103,6 +105,8 @@ ReplayRecorder::~ReplayRecorder() {
 
 void reportStateHash(engine::Director* director) {
     std::printf("state-hash: %016" PRIx64 "\n", stateHash(director));
+    HelloWorld* game = runningGame(director);
+    if (game && game->isOver) std::printf("death: %s\n", deathCauseName(game->deathCause));
     std::fflush(stdout);
 }
 

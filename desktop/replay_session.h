@@ -40,7 +40,8 @@ private:
     bool recording_ = false;
 };
 
-// The end of a run: "state-hash: <16 hex digits>" on standard output, and the recording saved
+// The end of a run: "state-hash: <16 hex digits>" on standard output (then "death: CAUSE" when the
+// round has ended, with the cause the game gave its death handler), and the recording saved
 // (false, with a message on standard error, when it cannot be written).
 void reportStateHash(engine::Director* director);
 bool finishRecording(ReplayRecorder& recording, uint64_t steps, const std::string& path);

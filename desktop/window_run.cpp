@@ -4,6 +4,7 @@
 // background does.
 #include "desktop/window_run.h"
 
+#include "desktop/process_clock.h"
 #include "desktop/replay_session.h"
 
 #include <cstdio>
@@ -17,14 +18,15 @@
 #include <thread>
 
 #include "app/LaunchHandler.h"
+#include "desktop/audio_start.h"
 #include "desktop/data_dir_watch.h"
+#include "engine/base/log.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/run_log.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/desktop/gl_readback.h"
 #include "engine/platform/desktop/gl_renderer.h"
-#include "engine/platform/desktop/sdl_audio_engine.h"
 #include "engine/platform/desktop/sdl_glview.h"
 #include "engine/scene/director.h"
 #include "store/ConfigureReader.h"
@@ -56,13 +58,6 @@ std::string rendererName(const engine::desktop::GLFunctions& gl) {
     return text(GL_RENDERER) + ", version " + text(GL_VERSION);
 }
 
-std::string audioName() {
-    if (!dynamic_cast<engine::desktop::SdlAudioEngine*>(engine::AudioEngine::getInstance()))
-        return "none (no audio device: silent)";
-    const char* driver = SDL_GetCurrentAudioDriver();
-    return std::string("SDL_mixer on ") + (driver ? driver : "an unknown driver");
-}
-
 }  // namespace
 
 int runWindowed(const Options& options, const Replay* replay) {
@@ -77,7 +72,9 @@ int runWindowed(const Options& options, const Replay* replay) {
         windowOptions.height = options.windowHeight;
     }
     engine::desktop::SdlGLView::installFactory(windowOptions);
-    engine::desktop::SdlAudioEngine::install();
+    // The device opens while the window does; the first frame does not wait for it.
+    AudioStart audio;
+    audio.begin();
     if (options.mute) ConfigureReader::getInstance()->soundOn = false;
     DesktopPlatform platform(options);
 
@@ -101,7 +98,7 @@ int runWindowed(const Options& options, const Replay* replay) {
         return 1;
     }
     director->setRenderer(renderer.get());
-    logBackends(rendererName(view->gl()), audioName());
+    logBackends(rendererName(view->gl()), "opened on a thread of its own (its line follows)");
 
     bool background = false;
     view->onFocusLost = [&] {
@@ -131,6 +128,7 @@ int runWindowed(const Options& options, const Replay* replay) {
     auto last = started;
     while (!options.frames || steps < *options.frames) {
         auto frameStart = Clock::now();
+        audio.poll();
         view->pollEvents();
         if (view->windowShouldClose()) break;
         // A replay plays alone: the player's touches are dropped (closing and F11 still work).
@@ -153,7 +151,7 @@ int runWindowed(const Options& options, const Replay* replay) {
 
         fitRenderer();
         director->drawScene();
-        ++drawn;
+        if (++drawn == 1) engine::log("window: first frame %.1f ms after the start", millisecondsSinceStart());
         checkDataDirEverySecond();
 
         // Without vsync (or when the driver ignores it) sleep off the rest of the frame.
@@ -197,6 +195,7 @@ int runWindowed(const Options& options, const Replay* replay) {
     renderer.reset();
     // Back to the silent engine so the mixer closes while SDL is still up; the window goes with
     // the view. SDL itself is left to the process exit, which keeps the GL driver loaded to the end.
+    audio.finish();
     engine::AudioEngine::setInstance(nullptr);
     director->setOpenGLView(nullptr);
     return exitCode;

@@ -8,6 +8,7 @@
 #include "engine/base/ref_ptr.h"
 #include "engine/notify/notification_center.h"
 #include "engine/scene/layer.h"
+#include "game/DeathCause.h"
 #include "game/GameRandom.h"
 #include "game/Trail.h"
 
@@ -63,8 +64,9 @@ public:
     static double retractionDelay(float visibleHeight, float sidewaysSpeed);
     static constexpr double kUsualSideSpeed = 440.0;
 
-    // Death and the screens that follow.
-    void onFail(engine::Node* obstacle);
+    // Death and the screens that follow. The caller says what it was (an obstacle names its own
+    // kind); a death that happens records it in deathCause.
+    void onFail(engine::Node* obstacle, DeathCause cause);
     void showEnd();
     void rateUs();
 
@@ -118,6 +120,7 @@ public:
     bool isReady = false;
     float cameraLine = 0;
     float cameraLimit = 0;
+    DeathCause deathCause = DeathCause::None;  // what ended the round, once isOver
 
     GameRandom random;
     Trail trail{this};  // the bird's trail, shed by motionLogic

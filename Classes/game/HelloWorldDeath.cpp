@@ -15,7 +15,7 @@
 
 using namespace engine;
 
-void HelloWorld::onFail(Node* obstacle) {
+void HelloWorld::onFail(Node* obstacle, DeathCause cause) {
     ConfigureReader* config = ConfigureReader::getInstance();
     if (isOver || config->propAOn || config->propBOn) {
         if (obstacle) {
@@ -52,6 +52,7 @@ void HelloWorld::onFail(Node* obstacle) {
     }
 
     isOver = true;
+    deathCause = cause;
     gravity = 0;
     sideSpeed = 0;
     speedX = 0;

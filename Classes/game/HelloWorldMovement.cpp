@@ -93,7 +93,7 @@ void HelloWorld::moveLogic(float dt) {
             chaser->setPositionY(climbHeight - 2 * visible.height);
             cameraLimit = Director::getInstance()->getVisibleOrigin().y - chaser->getPositionY();
             if (std::fabs(chaser->getPositionY() - bird->getPositionY()) < 50) {
-                onFail(nullptr);
+                onFail(nullptr, DeathCause::Chaser);
                 return;
             }
         }
@@ -130,7 +130,7 @@ void HelloWorld::moveLogic1(float dt) {
     updateClimb(p.y);
     updateScore();
 
-    if (bird->getPositionY() + getPositionY() <= 100) onFail(nullptr);
+    if (bird->getPositionY() + getPositionY() <= 100) onFail(nullptr, DeathCause::Fall);
 
     Size visible = Director::getInstance()->getVisibleSize();
     float birdTop = bird->getPositionY() + 0.88f * bird->getContentSize().height;

@@ -75,6 +75,8 @@ void HelloWorld::rateUs() {
         button->setPosition(Vec2(cx, cy + answer.dy));
         button->addClickEventListener([this](Ref* sender) { onClick(sender); });
         popup->addChild(button, 0, answer.tag);
+        // The back key answers "later", as closing the prompt would.
+        if (answer.tag == tags::kRateLater) prompt->setBackButton(button);
         Label* caption = text(answer.label);
         caption->setPosition(Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2));
         button->addChild(caption, 10, "coinl");

@@ -73,6 +73,7 @@ Node* HelloWorld::readyShow() {
     back->addClickEventListener([this](Ref* sender) { onClick(sender); });
     page->addChild(back, 10, tags::kBackToMenu);
     back->runAction(screen_animations::drop());
+    page->setBackButton(back);
 
     screen_animations::addCoinTotal(page, config->getTotalCoin(), "coinl", colour);
 

@@ -4,6 +4,7 @@
 #include "engine/actions/actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/input/event_listener_keyboard.h"
 #include "engine/input/event_listener_touch.h"
 #include "engine/input/touch.h"
 #include "engine/notify/notification_center.h"
@@ -82,6 +83,7 @@ bool HelloWorld::init() {
     Size size = visibleSize();
     // The field table's starting values.
     isOver = isStarted = isReady = waitFirstTap = isLaunched = false;
+    deathCause = DeathCause::None;
     climbHeight = score = roundCoins = 0;
     flapAction = nullptr;
     collisionAnimation = nullptr;
@@ -118,6 +120,11 @@ bool HelloWorld::init() {
     touchListener->onTouchMoved = [](Touch*, Event*) {};
     touchListener->onTouchEnded = [](Touch*, Event*) {};
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
+    // The back key: nothing from a round's start to its game-over screen (which takes it itself);
+    // on the title it is left to the platform, which leaves the game.
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](KeyCode key) { return key == KeyCode::ESCAPE && (isStarted || waitFirstTap); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     collisionAnimation.reset(animationFromPattern("collision%d.png", 3, 0.1f, false));
 

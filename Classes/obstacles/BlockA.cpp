@@ -38,5 +38,5 @@ void BlockA::update(float) {
     if (obstacles::removeIfLeftBehind(this, scene)) return;
     float d = p.distance(getPosition());
     if (d > 96 + blockRect.size.height) return;  // too far for the precise test
-    if (d < kDeadlyReach) scene->onFail(this);
+    if (d < kDeadlyReach) scene->onFail(this, DeathCause::Bee);
 }

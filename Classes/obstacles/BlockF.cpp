@@ -82,7 +82,7 @@ void BlockF::update(float) {
     int count = deadlyOutline(outline);
     for (int i = 0; i < count; ++i) {
         if (ConfigureReader::LineInterCircle(outline[i].from, outline[i].to, p, 40)) {
-            scene->onFail(this);
+            scene->onFail(this, isVine ? DeathCause::Vine : DeathCause::Spike);
             return;
         }
     }

@@ -66,7 +66,8 @@ bool ShopLayer::init() {
     float cy = origin.y + size.height / 2;
     float top = origin.y + size.height;
 
-    addChild(CSwallowTouchLayer::create(0));
+    CSwallowTouchLayer* barrier = CSwallowTouchLayer::create(0);
+    addChild(barrier);
 
     Sprite* background = Sprite::create("background.png");
     background->setPosition(Vec2(cx, cy));
@@ -77,6 +78,7 @@ bool ShopLayer::init() {
     returnButton->addClickEventListener([this](Ref* sender) { onClicked(sender); });
     addChild(returnButton, 0, tags::kShopReturn);
     returnButton->runAction(whileDisabled(returnButton, screen_animations::drop()));
+    barrier->setBackButton(returnButton);
 
     confirmButton = ui::Button::create("confirm.png");
     confirmButton->setPosition(Vec2(cx, cy - 250));
@@ -193,8 +195,7 @@ void ShopLayer::listenToKeys() {
                 if (isClickable(confirmButton)) onClicked(confirmButton);
                 return true;
             case KeyCode::ESCAPE:
-                if (isClickable(returnButton)) onClicked(returnButton);
-                return true;
+                break;  // the back key is the barrier's: it presses the return button
         }
         return false;
     };

@@ -40,7 +40,8 @@ public:
 private:
     void showSkins();
     void addPages();
-    // Desktop keys: the arrows and the wheel move one cell, Enter confirms, Escape returns.
+    // Desktop keys: the arrows and the wheel move one cell, Enter confirms (Escape, the back key,
+    // presses the return button through the shop's touch barrier).
     void listenToKeys();
 
     // Fields, in the order the rest of the game knows them.

@@ -162,6 +162,15 @@ void Button::onTouchEnded(Touch* touch, Event*) {
 
 void Button::onTouchCancelled(Touch*, Event*) { setPressed(false); }
 
+bool Button::performClick() {
+    if (!enabled_ || !touchEnabled_ || !isRunning() || !isShownAndReachable() || !clickCallback_) return false;
+    retain();
+    ClickCallback callback = clickCallback_;
+    callback(this);
+    release();
+    return true;
+}
+
 void Button::setPressed(bool pressed) {
     if (pressed == pressed_) return;
     pressed_ = pressed;

@@ -51,6 +51,9 @@ public:
     bool isHighlighted() const { return pressed_; }
 
     void addClickEventListener(ClickCallback callback) { clickCallback_ = std::move(callback); }
+    // A click that comes from elsewhere than a touch (a back key): delivered as a release inside
+    // delivers one, only while the button would take that touch. Whether it was delivered.
+    bool performClick();
 
     // Whether a world point lies inside the button's content box.
     bool hitTest(const Vec2& worldPoint) const;

@@ -15,6 +15,8 @@ if(TARGET wh_engine_desktop AND TARGET wallhoppers)
   file(GLOB DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${DISPLAY_DIR}/*_test.cpp)
   list(REMOVE_ITEM DISPLAY_TEST_SOURCES ${DISPLAY_DIR}/window_test.cpp)
   wh_display_test_executable(display_tests ${DISPLAY_TEST_SOURCES})
+  # The window's audio start lives in the runner.
+  target_link_libraries(display_tests PRIVATE wh_runner)
   gtest_discover_tests(display_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS display TIMEOUT 180)
 
   # Two xvfb-run -a started at once can pick the same display number: one server at a time.

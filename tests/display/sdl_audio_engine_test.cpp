@@ -1,6 +1,7 @@
 // The mixer backend on SDL's file-writing and null audio drivers: what is heard follows the gain
 // and pan given, music pauses and resumes, effects stop one by one, and without a device the game
-// stays silent with one log line.
+// stays silent with one log line; the window's mixer, opened on a thread, takes over what the game
+// did on the silent engine meanwhile.
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/audio_start.h"
 #include "display_support.h"
 #include "engine/audio/recording_audio_engine.h"
 #include "engine/base/log.h"
@@ -191,6 +193,49 @@ TEST_F(AudioTest, WithoutADeviceTheGameStaysSilentWithOneLine) {
     EXPECT_FALSE(SdlAudioEngine::install());
     EXPECT_EQ(audioLines(), 1);
     EXPECT_NE(dynamic_cast<engine::RecordingAudioEngine*>(engine::AudioEngine::getInstance()), nullptr);
+}
+
+// Volumes, preloads and the music (paused here) carry over; an effect played while the device was
+// opening is dropped, with one line. Without a device the silent engine stays.
+TEST_F(AudioTest, TheMixerOpenedOnAThreadTakesOverFromTheSilentEngine) {
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "dummy driver" : "no driver");
+        logged.clear();
+        setenv("SDL_AUDIODRIVER", device ? "dummy" : "no-such-driver", 1);
+        engine::AudioEngine::setInstance(nullptr);
+        engine::AudioEngine* silent = engine::AudioEngine::getInstance();
+        runner::AudioStart start;
+        start.begin();
+        silent->setEffectsVolume(0.25f);
+        silent->setBackgroundMusicVolume(0.5f);
+        silent->preloadEffect("button.mp3");
+        silent->playEffect("jump.mp3");
+        silent->playBackgroundMusic("bj.mp3", true);
+        silent->pauseBackgroundMusic();
+        start.poll();  // at most hands over early; finish waits
+        start.finish();
+
+        auto* mixer = dynamic_cast<SdlAudioEngine*>(engine::AudioEngine::getInstance());
+        if (!device) {
+            EXPECT_EQ(mixer, nullptr);
+            EXPECT_EQ(engine::AudioEngine::getInstance(), silent);
+            EXPECT_EQ(audioLines(), 1);
+            continue;
+        }
+        ASSERT_NE(mixer, nullptr);
+        EXPECT_FLOAT_EQ(mixer->getEffectsVolume(), 0.25f);
+        EXPECT_FLOAT_EQ(mixer->getBackgroundMusicVolume(), 0.5f);
+        EXPECT_TRUE(mixer->isEffectCached("button.mp3"));
+        EXPECT_EQ(mixer->currentMusic(), "bj.mp3");
+        EXPECT_FALSE(mixer->isBackgroundMusicPlaying()) << "still paused";
+        mixer->resumeBackgroundMusic();
+        EXPECT_TRUE(mixer->isBackgroundMusicPlaying()) << "and looping on when resumed";
+        int dropped = 0;
+        for (const std::string& line : logged)
+            dropped += line == "audio: 1 effect(s) played before the device was open were dropped";
+        EXPECT_EQ(dropped, 1);
+        engine::AudioEngine::setInstance(nullptr);
+    }
 }
 
 }  // namespace

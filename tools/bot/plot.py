@@ -16,7 +16,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-MODES = {1: "common", 2: "advance", 3: "exploration"}
+MODES = ["classic", "advance", "exploration"]
 CAUSES = {
     "chaser": ("#d62728", "v"),
     "spike": ("#7f7f7f", "^"),
@@ -24,19 +24,17 @@ CAUSES = {
     "bee": ("#ff7f0e", "o"),
     "fall": ("#1f77b4", "D"),
     "time": ("#9467bd", "*"),
-    "other": ("#000000", "x"),
     "not started": ("#000000", "X"),
 }
 
 
 def read_rounds(path):
     with open(path, newline="") as f:
-        return [dict(row, seed=int(row["seed"]), mode=int(row["mode"]), metres=int(row["metres"])) for row in
-                csv.DictReader(f)]
+        return [dict(row, seed=int(row["seed"]), metres=int(row["metres"])) for row in csv.DictReader(f)]
 
 
 def plot(rounds, out):
-    modes = sorted({r["mode"] for r in rounds})
+    modes = sorted({r["mode"] for r in rounds}, key=lambda m: MODES.index(m) if m in MODES else len(MODES))
     fig, axes = plt.subplots(len(modes), 1, figsize=(10, 3.2 * len(modes)), sharex=True, squeeze=False)
     for ax, mode in zip(axes[:, 0], modes):
         these = sorted((r for r in rounds if r["mode"] == mode), key=lambda r: r["seed"])
@@ -50,7 +48,7 @@ def plot(rounds, out):
         metres = sorted(r["metres"] for r in these)
         median = metres[len(metres) // 2] if metres else 0
         ax.axhline(median, color="#999999", linestyle="--", linewidth=0.8)
-        ax.set_title("%s: median %d m over %d seeds" % (MODES.get(mode, str(mode)), median, len(these)),
+        ax.set_title("%s: median %d m over %d seeds" % (mode, median, len(these)),
                      loc="left", fontsize=10)
         ax.set_ylabel("metres")
         ax.legend(loc="upper right", fontsize=8, ncol=4, title="ended by", title_fontsize=8)

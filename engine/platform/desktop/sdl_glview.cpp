@@ -1,6 +1,8 @@
 // The SDL window, its GL context and its event pump.
 #include "engine/platform/desktop/sdl_glview.h"
 
+#include "engine/platform/desktop/sdl_window_size.h"
+
 #include <algorithm>
 
 #include <SDL.h>
@@ -56,8 +58,12 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
         height = 900;
     }
     // The first window fits the screen's usable area, keeping its shape; a size given on the
-    // command line is taken as it stands.
-    if (options.width <= 0 || options.height <= 0) fitToDisplay(0, &width, &height);
+    // command line too, with a line saying so.
+    int askedW = width, askedH = height;
+    if (fitToDisplay(0, &width, &height) && options.width > 0 && options.height > 0) {
+        engine::log("WINDOW: a %dx%d window does not fit the screen's usable area; opening it at %dx%d", askedW, askedH,
+                    width, height);
+    }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     fullscreen_ = options.fullscreen;
@@ -105,11 +111,40 @@ bool SdlGLView::init(const std::string& title, const Rect& frame, const WindowOp
     vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 
+    if (!fullscreen_) placeOnScreen();
     int actualW = width, actualH = height;
     SDL_GetWindowSize(window_, &actualW, &actualH);
     if (!initWithRect(title, Rect(0, 0, float(actualW), float(actualH)))) return false;
     layOutFor(actualW, actualH);
+    followRealSize();
     return true;
+}
+
+void SdlGLView::placeOnScreen() {
+    int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Unknown (no window manager, or one that has not framed the window yet): centred, and placed
+    // again when a frame shows up in the next second.
+    bool known =
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+    if (!known) top = left = bottom = right = 0;
+    placementPolls_ = known ? 0 : 60;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    int x = usable.x + std::max(0, (usable.w - (w + left + right)) / 2) + left;
+    int y = usable.y + std::max(0, (usable.h - (h + top + bottom)) / 2) + top;
+    SDL_SetWindowPosition(window_, x, y);
+}
+
+void SdlGLView::followRealSize() {
+    int windowW = 0, windowH = 0;
+    realWindowSize(window_, &drawableWidth_, &drawableHeight_, &windowW, &windowH);
+    if (windowW <= 0 || windowH <= 0 || (windowW == shownWidth_ && windowH == shownHeight_)) return;
+    shownWidth_ = windowW;
+    shownHeight_ = windowH;
+    setPresentationSize(float(windowW), float(windowH));
 }
 
 void SdlGLView::layOutFor(int windowWidth, int windowHeight) {
@@ -120,16 +155,18 @@ void SdlGLView::layOutFor(int windowWidth, int windowHeight) {
     setPresentationSize(w, h);
 }
 
-void SdlGLView::fitToDisplay(int display, int* width, int* height) {
+bool SdlGLView::fitToDisplay(int display, int* width, int* height) {
     SDL_Rect usable;
     if (display < 0) display = 0;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
     // Room for the window's frame and title bar, which the usable area does not leave.
     int roomW = usable.w - kDecorationAllowance, roomH = usable.h - kDecorationAllowance;
-    if (roomW < 16 || roomH < 16) return;
+    if (roomW < 16 || roomH < 16) return false;
     double scale = std::min({1.0, double(roomW) / *width, double(roomH) / *height});
+    if (scale >= 1.0) return false;
     *width = std::max(16, int(*width * scale));
     *height = std::max(16, int(*height * scale));
+    return true;
 }
 
 SdlGLView::~SdlGLView() {
@@ -144,18 +181,21 @@ void SdlGLView::setFrameSize(float width, float height) {
             int w = static_cast<int>(width), h = static_cast<int>(height);
             fitToDisplay(SDL_GetWindowDisplayIndex(window_), &w, &h);
             SDL_SetWindowSize(window_, w, h);
-            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            placeOnScreen();
             width = float(w);
             height = float(h);
         } else {
             // In full screen the screen decides, and a size given on the command line wins over
             // the launch's; keep the mapping on what is really shown.
-            int w = 0, h = 0;
-            SDL_GetWindowSize(window_, &w, &h);
+            int drawableW = 0, drawableH = 0, w = 0, h = 0;
+            realWindowSize(window_, &drawableW, &drawableH, &w, &h);
             width = float(w);
             height = float(h);
         }
         layOutFor(static_cast<int>(width), static_cast<int>(height));
+        shownWidth_ = static_cast<int>(width);
+        shownHeight_ = static_cast<int>(height);
+        followRealSize();
         return;
     }
     GLView::setFrameSize(width, height);
@@ -168,14 +208,13 @@ void SdlGLView::setFullscreen(bool fullscreen) {
         return;
     }
     fullscreen_ = fullscreen;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w > 0 && h > 0) setPresentationSize(float(w), float(h));
+    // What SDL now reports is what it asked for; the picture follows what the window becomes.
+    followRealSize();
 }
 
 void SdlGLView::getDrawableSize(int* width, int* height) const {
-    *width = *height = 0;
-    if (window_) SDL_GL_GetDrawableSize(window_, width, height);
+    *width = drawableWidth_;
+    *height = drawableHeight_;
 }
 
 void SdlGLView::swapBuffers() {
@@ -220,7 +259,7 @@ void SdlGLView::apply(const InputResult& result) {
             if (onFocusGained) onFocusGained();
             break;
         case InputResult::Request::Resized:
-            if (result.width > 0 && result.height > 0) setPresentationSize(float(result.width), float(result.height));
+            followRealSize();
             break;
     }
 }
@@ -228,9 +267,17 @@ void SdlGLView::apply(const InputResult& result) {
 void SdlGLView::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        int w = 0, h = 0;
-        if (window_) SDL_GetWindowSize(window_, &w, &h);
-        apply(input_.handle(event, *this, w, h));
+        // Finger positions are fractions of the window as it really is.
+        apply(input_.handle(event, *this, shownWidth_, shownHeight_));
+    }
+    // A window manager may resize the window without an event that SDL passes on (it drops one
+    // that matches the size it already assumed), and without one a switch may never happen.
+    followRealSize();
+    if (placementPolls_ > 0 && !fullscreen_) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        --placementPolls_;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
+            placeOnScreen();
     }
 }
 

@@ -183,7 +183,30 @@ TEST_F(MovementTest, TheChaserCatchesABirdThatFallsTwoScreensBelowItsBest) {
     game->speedY = -1200;  // 20 points down in this frame: within 50 of the chaser
     step();
     EXPECT_TRUE(game->isOver);
+    EXPECT_EQ(game->deathCause, DeathCause::Chaser);
     EXPECT_EQ(game->getChildByTag(123), nullptr);
+}
+
+// Modes 2 and 3 have no chaser: the bottom of the screen ends the round, and says so.
+TEST_F(MovementTest, InTheScrollingModesTheBottomOfTheScreenIsAFall) {
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        ConfigureReader::getInstance()->gameMode = mode;
+        HelloWorld* game = openGameScene();
+        for (int i = 0; i < 80 && !game->isReady; ++i) step();
+        tapCentre();  // the page's play button
+        step();
+        tapCentre();  // the first jump
+        step();
+        ASSERT_TRUE(game->isStarted);
+        game->speedY = 0;
+        game->bird->setPositionY(100 - game->getPositionY() + 5);
+        step();
+        EXPECT_FALSE(game->isOver);
+        for (int i = 0; i < 60 && !game->isOver; ++i) step();
+        EXPECT_TRUE(game->isOver);
+        EXPECT_EQ(game->deathCause, DeathCause::Fall);
+    }
 }
 
 }  // namespace

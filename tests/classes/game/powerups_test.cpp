@@ -100,7 +100,7 @@ TEST_F(PowerUpTest, UnderProtectionTouchedObstaclesAreRemovedAndTheRoundGoesOn) 
         EXPECT_EQ(game->rightWallLayer->getChildrenCount(), 0);
         EXPECT_FALSE(game->isOver);
         // The chaser or the bottom of the screen calls with nothing: nothing happens at all.
-        game->onFail(nullptr);
+        game->onFail(nullptr, DeathCause::Chaser);
         EXPECT_FALSE(game->isOver);
     }
 }
@@ -160,7 +160,7 @@ TEST_F(PowerUpTest, AfterADeathDuringTheRetractionTheWallsStillComeBack) {
     game->speedX = 440;
     game->setPropC();
     step(30);
-    game->onFail(nullptr);
+    game->onFail(nullptr, DeathCause::Chaser);
     EXPECT_FALSE(config->propCOn);
     step(static_cast<int>(HelloWorld::retractionDelay(visible().height, 440) * 60));
     EXPECT_EQ(played("shenchujianci.mp3"), 1);

@@ -35,7 +35,7 @@ protected:
     static Vec2 worldOf(Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()); }
     // Dies now and steps until the game-over screen is up.
     void dieAndWaitForTheEnd(HelloWorld* game) {
-        game->onFail(nullptr);
+        game->onFail(nullptr, DeathCause::Chaser);
         step(121);
     }
 };
@@ -249,7 +249,7 @@ TEST_F(RoundTest, DeathStopsTheWorldShakesInPlaceAndShowsTheEndTwoSecondsLater) 
     duringNextStep([&] {
         scenePosition = runningScene()->getPosition();
         deathAt = game->bird->getPosition();
-        game->onFail(nullptr);
+        game->onFail(nullptr, DeathCause::Chaser);
     });
     step();
     EXPECT_TRUE(game->isOver);
@@ -304,21 +304,23 @@ TEST_F(RoundTest, ProtectionOrASecondDeathOnlyRemovesTheObstacle) {
         Node* obstacle = Node::create();
         game->middleLayer->addChild(obstacle);
         audio()->clearCalls();
-        game->onFail(obstacle);
+        game->onFail(obstacle, DeathCause::Bee);
         EXPECT_EQ(obstacle->getParent() == nullptr ? 0 : 1, 0);
         EXPECT_FALSE(game->isOver);
+        EXPECT_EQ(game->deathCause, DeathCause::None);
         EXPECT_EQ(playedEffects().size(), c.shieldSound ? 1u : 0u);
-        game->onFail(nullptr);  // the chaser or the bottom edge: nothing at all
+        game->onFail(nullptr, DeathCause::Chaser);  // the chaser or the bottom edge: nothing at all
         EXPECT_FALSE(game->isOver);
     }
     config->propAOn = config->propBOn = false;
-    game->onFail(nullptr);
+    game->onFail(nullptr, DeathCause::Chaser);
     ASSERT_TRUE(game->isOver);
     Node* late = Node::create();
     game->middleLayer->addChild(late);
-    game->onFail(late);
+    game->onFail(late, DeathCause::Spike);
     EXPECT_EQ(late->getParent(), nullptr);
     EXPECT_EQ(config->failNum, 1);
+    EXPECT_EQ(game->deathCause, DeathCause::Chaser) << "the death that happened, not the later touch";
 }
 
 TEST_F(RoundTest, GameOverShowsTheBadgeOnlyForAStrictlyBetterDistance) {

@@ -36,6 +36,7 @@ TEST_F(ContactTest, TheBeeKillsStrictlyInsideEightyOfWhereItWasPutWhateverItsBob
         deadlyPointAt(bee->getPosition() + c.offset);
         step();
         EXPECT_EQ(game->isOver, c.dies) << c.offset.x << "," << c.offset.y;
+        EXPECT_EQ(game->deathCause, c.dies ? DeathCause::Bee : DeathCause::None);
         EXPECT_EQ(bee->blockRect.size.height, 120.0f);
     }
 }
@@ -120,6 +121,7 @@ TEST_F(ContactTest, SpikesKillAlongTheirFreeEdgesOnBothWalls) {
         deadlyPointAt(tip + Vec2(s * c.fromTip.x, c.fromTip.y));
         step();
         EXPECT_EQ(game->isOver, c.dies) << c.what;
+        EXPECT_EQ(game->deathCause, c.dies ? DeathCause::Spike : DeathCause::None) << c.what;
     }
 }
 
@@ -148,6 +150,7 @@ TEST_F(ContactTest, VineOutlinesFollowTheFrameShownAndMirrorWithTheWall) {
         deadlyPointAt(end + Vec2(0, 31.5f));  // above the outline's end, inside 32
         step();
         EXPECT_TRUE(game->isOver) << (left ? "left" : "right");
+        EXPECT_EQ(game->deathCause, DeathCause::Vine);
         // A deadly hit ends the step: no reach-out in that frame.
         EXPECT_EQ(played("dynamic.mp3"), 0);
     }

@@ -1,13 +1,20 @@
 // The bot as a guard: on a few seeds every mode must start, spawn and be played for a while; a mode
-// that cannot be played at all, or a round whose shaft stays empty, fails here.
+// that cannot be played at all, or a round whose shaft stays empty, fails here. Its rounds, saved
+// with --bot-record, play back with --replay to the same end state and the same death.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,33 +30,71 @@ std::vector<std::vector<std::string>> csvRows(const std::string& text) {
     return rows;
 }
 
-TEST(BotTest, EveryModeIsPlayableAndFillsItsShaft) {
-    std::string command =
-        std::string("ASAN_OPTIONS=detect_leaks=0 ") + WALLHOPPERS_EXE + " --bot --bot-seeds 2 --seed 2 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+// Standard output of a command; its exit status in *status.
+std::string output(const std::string& command, int* status) {
+    FILE* pipe = popen(("ASAN_OPTIONS=detect_leaks=0 " + command).c_str(), "r");
+    if (!pipe) return "";
     std::string out;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << out;
+    int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+TEST(BotTest, EveryModeIsPlayableAndEachRoundReplaysToTheSameDeath) {
+    std::string pattern = (fs::temp_directory_path() / "wh-bot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::path dir = pattern;
+    fs::path replays = dir / "replays";
+    int status = -1;
+    std::string out = output(std::string(WALLHOPPERS_EXE) + " --bot --bot-seeds 2 --seed 2 --bot-record " +
+                                 replays.string() + " 2>/dev/null",
+                             &status);
+    ASSERT_EQ(status, 0) << out;
 
     auto rows = csvRows(out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0],
-              (std::vector<std::string>{"seed", "mode", "metres", "height", "steps", "cause", "most_objects"}));
-    std::map<int, int> roundsPerMode;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"seed", "mode", "metres", "height", "steps", "cause", "most_objects",
+                                                 "state_hash"}));
+    // What the game can report in each mode: the chaser only follows classic rounds, and only the
+    // scrolling modes end at the bottom of the screen.
+    const std::map<std::string, std::set<std::string>> causes = {
+        {"classic", {"chaser", "spike", "vine", "bee", "time"}},
+        {"advance", {"fall", "spike", "vine", "bee", "time"}},
+        {"exploration", {"fall", "spike", "vine", "bee", "time"}}};
+    std::map<std::string, int> roundsPerMode;
     for (size_t i = 1; i < rows.size(); ++i) {
         const auto& r = rows[i];
-        ASSERT_EQ(r.size(), 7u) << "row " << i;
+        ASSERT_EQ(r.size(), 8u) << "row " << i;
         SCOPED_TRACE("seed " + r[0] + " mode " + r[1]);
-        ++roundsPerMode[std::atoi(r[1].c_str())];
-        EXPECT_NE(r[5], "not started");
+        ++roundsPerMode[r[1]];
+        ASSERT_EQ(causes.count(r[1]), 1u);
+        EXPECT_EQ(causes.at(r[1]).count(r[5]), 1u) << r[5];
         EXPECT_GT(std::atoi(r[6].c_str()), 10) << "the shaft stayed empty";
         // A second of play and a few hundred points climbed: more than a round that dies at once.
         EXPECT_GT(std::atoi(r[4].c_str()), 60);
         EXPECT_GT(std::atoi(r[3].c_str()), 300);
+
+        fs::path replay = replays / (r[0] + "-" + r[1] + ".replay");
+        ASSERT_TRUE(fs::exists(replay)) << replay;
+        std::string played = output(
+            std::string(WALLHOPPERS_EXE) + " --headless --replay " + replay.string() + " --state-hash 2>&1", &status);
+        ASSERT_EQ(status, 0) << played;
+        EXPECT_NE(played.find("state-hash: " + r[7] + "\n"), std::string::npos) << played;
+        // A round still alive at the limit has no death to show.
+        bool died = r[5] != "time";
+        EXPECT_EQ(played.find("death: " + r[5] + "\n") != std::string::npos, died) << played;
     }
-    EXPECT_EQ(roundsPerMode, (std::map<int, int>{{1, 2}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(roundsPerMode, (std::map<std::string, int>{{"classic", 2}, {"advance", 2}, {"exploration", 2}}));
+    fs::remove_all(dir);
+}
+
+TEST(BotTest, RecordingNeedsTheBot) {
+    int status = -1;
+    std::string out = output(std::string(WALLHOPPERS_EXE) + " --headless --bot-record /tmp 2>&1", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("--bot-record needs --bot"), std::string::npos) << out;
 }
 
 }  // namespace
