@@ -15,8 +15,11 @@ bool EventRecorder::open(const std::string& path) {
         engine::log("RUNNER: cannot write the events file %s", path.c_str());
         return false;
     }
-    traceId_ = engine::trace::addListener(
-        [this](const std::string& kind, const engine::trace::Fields& fields) { write(kind, fields); });
+    // Files opened are left out: pictures load on their first draw, and a run writes the same events
+    // whether its steps are drawn or not.
+    traceId_ = engine::trace::addListener([this](const std::string& kind, const engine::trace::Fields& fields) {
+        if (kind != "asset") write(kind, fields);
+    });
     logId_ = engine::addLogSink(
         [this](const std::string& line) { write("log", engine::trace::Fields().add("text", line)); });
     return true;

@@ -1,5 +1,5 @@
-// Writes every observable effect (trace events and log lines) as one JSON line with its step:
-// {"frame":F,"kind":"sound","op":"play","name":"jump.mp3",...}.
+// Writes every observable effect (trace events but the files opened, and log lines) as one JSON
+// line with its step: {"frame":F,"kind":"sound","op":"play","name":"jump.mp3",...}.
 #pragma once
 
 #include <atomic>

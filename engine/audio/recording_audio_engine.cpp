@@ -29,10 +29,13 @@ void RecordingAudioEngine::record(Call call) {
     calls_.push_back(std::move(call));
 }
 
-// A real mixer would fail on a missing file; say so once per name so typos show up headless too.
+// A real mixer loads each file once and fails on a missing one: look each name up once, reporting it
+// as the mixer's load would, so that typos show up headless too.
 void RecordingAudioEngine::checkFile(const std::string& file) {
-    if (file.empty() || FileUtils::getInstance()->isFileExist(file)) return;
-    if (reportedMissing_.insert(file).second) log("AUDIO: cannot find %s", file.c_str());
+    if (file.empty() || !checkedFiles_.insert(file).second) return;
+    std::string full = FileUtils::getInstance()->fullPathForFilename(file);
+    FileUtils::reportAsset(file, full);
+    if (full.empty()) log("AUDIO: cannot find %s", file.c_str());
 }
 
 void RecordingAudioEngine::preloadEffect(const std::string& file) {

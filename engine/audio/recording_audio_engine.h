@@ -68,7 +68,7 @@ private:
 
     std::set<std::string> cachedEffects_;
     std::map<unsigned, std::string> looping_;
-    std::set<std::string> reportedMissing_;
+    std::set<std::string> checkedFiles_;
     unsigned nextEffectId_ = 1;
     bool effectsPaused_ = false;
     float effectsVolume_ = 1, musicVolume_ = 1;

@@ -86,6 +86,7 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
     FileUtils* files = FileUtils::getInstance();
     std::string full = files->fullPathForFilename(fntFile);
     if (full.empty()) {
+        FileUtils::reportAsset(fntFile, full);
         log("FONT: cannot find %s", fntFile.c_str());
         return nullptr;
     }
@@ -93,6 +94,7 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
     auto found = cache.find(full);
     if (found != cache.end()) return found->second;
 
+    FileUtils::reportAsset(fntFile, full);
     std::vector<unsigned char> data = files->getDataFromFile(full);
     auto* font = new BMFontConfiguration();
     if (!font->parse(std::string(data.begin(), data.end()), full)) {

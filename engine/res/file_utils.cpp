@@ -12,6 +12,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/private_file.h"
+#include "engine/base/trace.h"
 
 namespace engine {
 namespace {
@@ -148,6 +149,11 @@ bool FileUtils::isDirectoryExist(const std::string& path) const {
     std::string full = isAbsolutePath(path) ? path : root_ + path;
     struct stat info;
     return ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void FileUtils::reportAsset(const std::string& name, const std::string& fullPath) {
+    if (!trace::hasListeners()) return;
+    trace::emit("asset", trace::Fields().add("name", name).add("path", fullPath.empty() ? nullptr : fullPath.c_str()));
 }
 
 bool FileUtils::tryGetDataFromFile(const std::string& name, std::vector<unsigned char>& out) const {

@@ -52,6 +52,11 @@ public:
     // mkdir -p, new directories 0700 (they hold the player's files); true when the directory exists afterwards.
     bool createDirectory(const std::string& path) const;
 
+    // The loaders (pictures, plists, fonts, sounds) call this on each file they open and each name they
+    // cannot find: an "asset" trace event {"name": the name asked for, "path": the file, null when
+    // none}, so that a run can list what it loaded.
+    static void reportAsset(const std::string& name, const std::string& fullPath);
+
     // Resolved names are cached (hits only); call after adding or removing files that shadow others.
     void purgeCachedEntries();
 

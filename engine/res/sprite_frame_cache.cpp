@@ -125,6 +125,7 @@ SpriteFrameCache::~SpriteFrameCache() { removeAll(); }
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
     FileUtils* files = FileUtils::getInstance();
     std::string full = files->fullPathForFilename(plistName);
+    FileUtils::reportAsset(plistName, full);
     if (full.empty()) {
         log("SPRITEFRAME: cannot find %s", plistName.c_str());
         return false;

@@ -18,12 +18,14 @@ TextureCache::~TextureCache() { removeAllTextures(); }
 Texture2D* TextureCache::addImage(const std::string& name) {
     std::string full = FileUtils::getInstance()->fullPathForFilename(name);
     if (full.empty()) {
+        FileUtils::reportAsset(name, full);
         log("TEXTURE: cannot load %s (not found)", name.c_str());
         return nullptr;
     }
     auto found = textures_.find(full);
     if (found != textures_.end()) return found->second;
 
+    FileUtils::reportAsset(name, full);
     Image image;
     std::string error;
     if (!image.load(full, error)) {

@@ -103,6 +103,7 @@ Mix_Chunk* SdlAudioEngine::chunkFor(const std::string& file) {
     auto found = chunks_.find(file);
     if (found != chunks_.end()) return found->second;
     std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    FileUtils::reportAsset(file, path);
     Mix_Chunk* chunk = path.empty() ? nullptr : Mix_LoadWAV(path.c_str());
     if (!chunk) {
         if (path.empty()) Mix_SetError("not found in the search paths");
@@ -151,6 +152,7 @@ Mix_Music* SdlAudioEngine::musicFor(const std::string& file) {
     auto found = music_.find(file);
     if (found != music_.end()) return found->second;
     std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    FileUtils::reportAsset(file, path);
     Mix_Music* music = path.empty() ? nullptr : Mix_LoadMUS(path.c_str());
     if (!music) {
         if (path.empty()) Mix_SetError("not found in the search paths");

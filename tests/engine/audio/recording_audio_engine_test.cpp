@@ -21,8 +21,9 @@ protected:
         AudioEngine::setInstance(nullptr);
         audio = RecordingAudioEngine::installed();
         ASSERT_NE(audio, nullptr);
+        // The files a call opens are the asset reports' concern (asset_report_test).
         listener = trace::addListener([this](const std::string& kind, const trace::Fields& fields) {
-            events.push_back(kind + " {" + fields.body() + "}");
+            if (kind != "asset") events.push_back(kind + " {" + fields.body() + "}");
         });
     }
     void TearDown() override {
