@@ -99,6 +99,7 @@ Shaped reshape(std::string body, uint8_t how) {
 bool isAcceptableJson(const Shaped& shaped) {
     const std::string& text = shaped.checkable;
     if (shaped.body.size() > kMaxAnswerBytes || bracketDepth(text) > kMaxJsonDepth) return false;
+    if (text.find('\0') != std::string::npos) return false;  // JSON holds no NUL byte
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
     return !document.HasParseError();

@@ -3,6 +3,7 @@
 #include "net/BoundedJson.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
@@ -66,6 +67,13 @@ Result run(Handler& handler, const char* text, std::size_t length, std::size_t m
     result.maxBytes = maxBytes;
     if (length > maxBytes) {
         result.outcome = Outcome::kTooLong;
+        return result;
+    }
+    // rapidjson takes a NUL byte for the end of the text, so "1\0[[[..." would pass as "1": JSON never
+    // holds one, and a text with one is refused whole.
+    if (std::memchr(text, '\0', length)) {
+        result.outcome = Outcome::kSyntaxError;
+        result.error = rapidjson::kParseErrorValueInvalid;
         return result;
     }
     rapidjson::MemoryStream bytes(text, length);
