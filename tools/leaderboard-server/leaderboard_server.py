@@ -353,15 +353,20 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
+        try:
+            self.serve_get(url)
+        except stores.DATABASE_ERRORS + (RuntimeError,) as error:
+            sys.stderr.write("LEADERBOARD: %s: the database failed: %s\n" % (url.path, str(error).strip()))
+            self.send_body(500, b"database error\n", "text/plain")
+
+    def serve_get(self, url):
         if url.path == "/__requests":
             rows = self.server.store.run(
                 lambda db: db.execute("SELECT action, path, body, served_by FROM requests ORDER BY id").fetchall())
             self.send_json([{"action": a, "path": p, "body": b, "served_by": by} for a, p, b, by in rows])
         elif url.path.startswith("/services/img/") and url.path.endswith(".jpg"):
-            try:
-                uuid = int(url.path[len("/services/img/"):-4])
-            except ValueError:
-                uuid = -1
+            # A player id is a 32-bit int; anything else names no picture (and no store can take it).
+            uuid = as_int({"uuid": url.path[len("/services/img/"):-4]}, "uuid", -1)
             row = self.server.store.run(
                 lambda db: db.execute("SELECT data FROM pictures WHERE uuid = ?", (uuid,)).fetchone())
             if row:
@@ -396,11 +401,18 @@ class Handler(BaseHTTPRequestHandler):
             text = body.decode("utf-8", "replace")
             form = {k: v for k, v in urllib.parse.parse_qsl(text, keep_blank_values=True)}
             logged = text
+        # PostgreSQL's text takes no NUL byte (SQLite's does): the same request gets the same answer
+        # from either store.
+        logged = logged.replace("\x00", "\\x00")
         try:
             self.server.store.run(lambda db: db.execute(
                 "INSERT INTO requests (action, path, body, at, served_by) VALUES (?, ?, ?, ?, ?)",
                 (action, path, logged, time.time(), self.server.name)))
             if self.fault(path, action):
+                return
+            if any(isinstance(v, str) and "\x00" in v for v in form.values()):
+                sys.stderr.write("LEADERBOARD: %s: a form value holds a NUL byte; refused\n" % path)
+                self.send_json({"errcode": BAD_PARAMS})
                 return
             # The picture upload names no product code: any session of that player will do.
             session = self.session_uuid(None if action == 17 else form.get("ptcode", ""))

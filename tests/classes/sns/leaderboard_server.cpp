@@ -193,6 +193,20 @@ LeaderboardServer::Answer LeaderboardServer::post(const std::string& path, const
     return answer;
 }
 
+LeaderboardServer::Answer LeaderboardServer::get(const std::string& path) const {
+    Answer answer;
+    CURL* curl = curl_easy_init();
+    if (!curl) return answer;
+    std::string url = baseUrl() + path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_easy_cleanup(curl);
+    return answer;
+}
+
 bool LeaderboardServer::fault(const std::string& path, const std::string& mode, const std::string& extra) {
     std::string rule = "{\"action\":" + jsonQuote(path) + ",\"mode\":" + jsonQuote(mode);
     if (!extra.empty()) rule += "," + extra;

@@ -40,6 +40,8 @@ public:
 
     // POSTs a form to an action path under the base URL, with a Cookie header when cookie is set.
     Answer post(const std::string& path, const std::string& form, const std::string& cookie = "") const;
+    // GETs a path under the base URL.
+    Answer get(const std::string& path) const;
 
     // POSTs a control command, e.g. {"faults":[{"action":"getscore27.action","mode":"nonjson"}]} or
     // {"clear":true}; true when the server took it.
