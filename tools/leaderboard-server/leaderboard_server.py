@@ -14,10 +14,13 @@ Python 3 standard library; python3-psycopg2 for PostgreSQL.
 
 import argparse
 import base64
+import ctypes
 import email.message
 import email.parser
 import email.policy
 import json
+import os
+import signal
 import sys
 import threading
 import time
@@ -472,6 +475,17 @@ class Server(ThreadingHTTPServer):
     request_queue_size = 128
 
 
+def die_with_parent(pid):
+    """SIGTERM when the thread that started this process is gone, however it went (a test killed or
+    crashed leaves no server behind); exits at once when pid is no longer this process's parent."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        return
+    if os.getppid() != pid:
+        sys.exit("LEADERBOARD: the process %d that started this one is gone" % pid)
+
+
 def parse_fault(text):
     """--fault ACTION=MODE[:VALUE], e.g. logintest29.action=errcode:6, *=hang:30, getscore27.action=nonjson."""
     action, _, spec = text.partition("=")
@@ -500,7 +514,12 @@ def main():
                         help="misbehave from the start: errcode:N, nonjson, wrongtypes, hang[:SECONDS], http:CODE")
     parser.add_argument("--levels", type=int, default=LEVELS, help="levels on the per-level board")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--parent-pid", type=int, metavar="PID",
+                        help="stop when PID, the process starting this one, is gone (for tests)")
     args = parser.parse_args()
+
+    if args.parent_pid:
+        die_with_parent(args.parent_pid)
 
     LEVELS = max(0, args.levels)
     key = sessions.load_key(args.session_key_file)

@@ -123,6 +123,8 @@ LeaderboardServer::LeaderboardServer(const std::string& dir, const std::string& 
     std::string script = scriptPath();
     std::vector<std::string> args = {"/usr/bin/python3",   script, "--port", "0", "--db", dbPath_,
                                      "--session-key-file", keyFile};
+    // The server goes with the thread that starts it, so a test killed or crashed leaves none behind.
+    args.insert(args.end(), {"--parent-pid", std::to_string(getpid())});
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -25,7 +25,7 @@ public:
 
     // Starts the server with its database in dir (or at database, a postgresql:// address) and the
     // session key dir/session.key (made when missing); extra goes on its command line. running()
-    // tells whether it came up.
+    // tells whether it came up. The server stops when the calling thread ends.
     explicit LeaderboardServer(const std::string& dir, const std::string& database = "",
                                const std::vector<std::string>& extra = {});
     ~LeaderboardServer();
@@ -34,6 +34,7 @@ public:
 
     bool running() const { return pid_ > 0 && port_ > 0; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // "http://127.0.0.1:PORT/services/"
     std::string baseUrl() const;
     const std::string& databasePath() const { return dbPath_; }
