@@ -14,10 +14,13 @@ Python 3 standard library; python3-psycopg2 for PostgreSQL.
 
 import argparse
 import base64
+import ctypes
 import email.message
 import email.parser
 import email.policy
 import json
+import os
+import signal
 import sys
 import threading
 import time
@@ -353,15 +356,20 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
+        try:
+            self.serve_get(url)
+        except stores.DATABASE_ERRORS + (RuntimeError,) as error:
+            sys.stderr.write("LEADERBOARD: %s: the database failed: %s\n" % (url.path, str(error).strip()))
+            self.send_body(500, b"database error\n", "text/plain")
+
+    def serve_get(self, url):
         if url.path == "/__requests":
             rows = self.server.store.run(
                 lambda db: db.execute("SELECT action, path, body, served_by FROM requests ORDER BY id").fetchall())
             self.send_json([{"action": a, "path": p, "body": b, "served_by": by} for a, p, b, by in rows])
         elif url.path.startswith("/services/img/") and url.path.endswith(".jpg"):
-            try:
-                uuid = int(url.path[len("/services/img/"):-4])
-            except ValueError:
-                uuid = -1
+            # A player id is a 32-bit int; anything else names no picture (and no store can take it).
+            uuid = as_int({"uuid": url.path[len("/services/img/"):-4]}, "uuid", -1)
             row = self.server.store.run(
                 lambda db: db.execute("SELECT data FROM pictures WHERE uuid = ?", (uuid,)).fetchone())
             if row:
@@ -396,11 +404,18 @@ class Handler(BaseHTTPRequestHandler):
             text = body.decode("utf-8", "replace")
             form = {k: v for k, v in urllib.parse.parse_qsl(text, keep_blank_values=True)}
             logged = text
+        # PostgreSQL's text takes no NUL byte (SQLite's does): the same request gets the same answer
+        # from either store.
+        logged = logged.replace("\x00", "\\x00")
         try:
             self.server.store.run(lambda db: db.execute(
                 "INSERT INTO requests (action, path, body, at, served_by) VALUES (?, ?, ?, ?, ?)",
                 (action, path, logged, time.time(), self.server.name)))
             if self.fault(path, action):
+                return
+            if any(isinstance(v, str) and "\x00" in v for v in form.values()):
+                sys.stderr.write("LEADERBOARD: %s: a form value holds a NUL byte; refused\n" % path)
+                self.send_json({"errcode": BAD_PARAMS})
                 return
             # The picture upload names no product code: any session of that player will do.
             session = self.session_uuid(None if action == 17 else form.get("ptcode", ""))
@@ -460,6 +475,17 @@ class Server(ThreadingHTTPServer):
     request_queue_size = 128
 
 
+def die_with_parent(pid):
+    """SIGTERM when the thread that started this process is gone, however it went (a test killed or
+    crashed leaves no server behind); exits at once when pid is no longer this process's parent."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        return
+    if os.getppid() != pid:
+        sys.exit("LEADERBOARD: the process %d that started this one is gone" % pid)
+
+
 def parse_fault(text):
     """--fault ACTION=MODE[:VALUE], e.g. logintest29.action=errcode:6, *=hang:30, getscore27.action=nonjson."""
     action, _, spec = text.partition("=")
@@ -488,7 +514,12 @@ def main():
                         help="misbehave from the start: errcode:N, nonjson, wrongtypes, hang[:SECONDS], http:CODE")
     parser.add_argument("--levels", type=int, default=LEVELS, help="levels on the per-level board")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--parent-pid", type=int, metavar="PID",
+                        help="stop when PID, the process starting this one, is gone (for tests)")
     args = parser.parse_args()
+
+    if args.parent_pid:
+        die_with_parent(args.parent_pid)
 
     LEVELS = max(0, args.levels)
     key = sessions.load_key(args.session_key_file)

@@ -67,20 +67,21 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp(prefix="lb-load-")
-    key_file = os.path.join(work, "session.key")
-    with open(key_file, "w") as f:
-        f.write(secrets.token_hex(32))
-    cluster, dsn = start([PYTHON, os.path.join(HERE, "pg_cluster.py")], "POSTGRES: ")
-    if not dsn.startswith("postgresql://"):
-        sys.exit("no PostgreSQL: " + dsn)
-    import psycopg2
-
-    admin = psycopg2.connect(dsn)
-    admin.autocommit = True
     configs = [("SQLite", 1)] + [("PostgreSQL", n) for n in (1, 2, 4)]
     results = {config: [] for config in configs}
-    try:
+    work = tempfile.mkdtemp(prefix="lb-load-")
+    cluster = admin = None
+    try:  # the directory (with its session key) goes however the runs end, PostgreSQL missing too
+        key_file = os.path.join(work, "session.key")
+        with open(key_file, "w") as f:
+            f.write(secrets.token_hex(32))
+        cluster, dsn = start([PYTHON, os.path.join(HERE, "pg_cluster.py")], "POSTGRES: ")
+        if not dsn.startswith("postgresql://"):
+            sys.exit("no PostgreSQL: " + dsn)
+        import psycopg2
+
+        admin = psycopg2.connect(dsn)
+        admin.autocommit = True
         run = 0
         for _ in range(args.repeat):
             for store, processes in configs:  # interleaved, so a change of the machine's load hits all
@@ -97,8 +98,10 @@ def main():
                     "%s %d/s (%d errors) p50 %.1f p99 %.1f ms" % ((phase,) + figures[phase])
                     for phase in ("login", "upload") if phase in figures), flush=True)
     finally:
-        admin.close()
-        stop(cluster)
+        if admin is not None:
+            admin.close()
+        if cluster is not None:
+            stop(cluster)
         shutil.rmtree(work, ignore_errors=True)
 
     print("\n| store | processes | logins/s | login p50 / p99 ms | uploads/s | upload p50 / p99 ms | errors "

@@ -128,7 +128,9 @@ def main():
             postgres.wait()
             postgres = None
         if postgres is None:
-            print("POSTGRES: unavailable: postgres did not start (log in %s)" % root, flush=True)
+            log.close()  # its directory goes: the log's end to stderr
+            sys.stderr.write(open(os.path.join(root, "postgres.log"), errors="replace").read()[-2000:])
+            print("POSTGRES: unavailable: postgres did not start", flush=True)
             return 1
         print("POSTGRES: postgresql://%s@127.0.0.1:%d/postgres" % (USER, port), flush=True)
         while not stopping and postgres.poll() is None:

@@ -123,6 +123,8 @@ LeaderboardServer::LeaderboardServer(const std::string& dir, const std::string& 
     std::string script = scriptPath();
     std::vector<std::string> args = {"/usr/bin/python3",   script, "--port", "0", "--db", dbPath_,
                                      "--session-key-file", keyFile};
+    // The server goes with the thread that starts it, so a test killed or crashed leaves none behind.
+    args.insert(args.end(), {"--parent-pid", std::to_string(getpid())});
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -187,6 +189,20 @@ LeaderboardServer::Answer LeaderboardServer::post(const std::string& path, const
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectCookie);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.cookie);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_easy_cleanup(curl);
+    return answer;
+}
+
+LeaderboardServer::Answer LeaderboardServer::get(const std::string& path) const {
+    Answer answer;
+    CURL* curl = curl_easy_init();
+    if (!curl) return answer;
+    std::string url = baseUrl() + path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_easy_cleanup(curl);

@@ -25,7 +25,7 @@ public:
 
     // Starts the server with its database in dir (or at database, a postgresql:// address) and the
     // session key dir/session.key (made when missing); extra goes on its command line. running()
-    // tells whether it came up.
+    // tells whether it came up. The server stops when the calling thread ends.
     explicit LeaderboardServer(const std::string& dir, const std::string& database = "",
                                const std::vector<std::string>& extra = {});
     ~LeaderboardServer();
@@ -34,12 +34,15 @@ public:
 
     bool running() const { return pid_ > 0 && port_ > 0; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // "http://127.0.0.1:PORT/services/"
     std::string baseUrl() const;
     const std::string& databasePath() const { return dbPath_; }
 
     // POSTs a form to an action path under the base URL, with a Cookie header when cookie is set.
     Answer post(const std::string& path, const std::string& form, const std::string& cookie = "") const;
+    // GETs a path under the base URL.
+    Answer get(const std::string& path) const;
 
     // POSTs a control command, e.g. {"faults":[{"action":"getscore27.action","mode":"nonjson"}]} or
     // {"clear":true}; true when the server took it.

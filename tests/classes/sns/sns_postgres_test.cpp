@@ -1,10 +1,12 @@
 // The leaderboard server past one process: two server processes on one PostgreSQL database of the
 // test's own, a returning player's launch logging in at the first and querying and uploading through
-// the second with the first's session. Without PostgreSQL the test is skipped (failed under CI=true).
+// the second with the first's session; input one store cannot hold is refused alike by both. Without
+// PostgreSQL the tests are skipped (failed under CI=true).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,28 @@ std::vector<int> actions(const std::vector<harness::LeaderboardServer::Request>&
     return out;
 }
 
-class SnsPostgresTest : public snstest::SnsTest {};
+class SnsPostgresTest : public snstest::SnsTest {
+protected:
+    void SetUp() override {
+        snstest::SnsTest::SetUp();
+        if (HasFatalFailure()) return;
+        cluster_ = std::make_unique<harness::PostgresCluster>();
+        if (!cluster_->installed()) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << "PostgreSQL is required under CI: " << cluster_->problem();
+            GTEST_SKIP() << "PostgreSQL is not installed (" << cluster_->problem() << ")";
+        }
+        ASSERT_FALSE(cluster_->address().empty()) << cluster_->problem();
+    }
+    void TearDown() override {
+        snstest::SnsTest::TearDown();
+        cluster_.reset();
+    }
+    std::unique_ptr<harness::PostgresCluster> cluster_;
+};
 
 TEST_F(SnsPostgresTest, TwoServerProcessesServeOneLaunchFromOneDatabase) {
-    harness::PostgresCluster cluster;
-    if (!cluster.installed()) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "PostgreSQL is required under CI: " << cluster.problem();
-        GTEST_SKIP() << "PostgreSQL is not installed (" << cluster.problem() << ")";
-    }
-    ASSERT_FALSE(cluster.address().empty()) << cluster.problem();
+    const harness::PostgresCluster& cluster = *cluster_;
     // One directory: the two processes share its session key, as front ends of one deployment.
     std::string shared = dataDir() + "front";
     ASSERT_EQ(system(("mkdir -p " + shared).c_str()), 0);
@@ -80,6 +94,39 @@ TEST_F(SnsPostgresTest, TwoServerProcessesServeOneLaunchFromOneDatabase) {
               (Rows{{"1", "300"}, {"3", "1200"}}));
     EXPECT_EQ(first.query("SELECT modal, level, score FROM endless WHERE uuid = 1"), (Rows{{"1", "3", "700"}}));
     EXPECT_EQ(first.query("SELECT version FROM schema_version ORDER BY version"), (Rows{{"1"}, {"2"}, {"3"}}));
+}
+
+// A NUL byte, which PostgreSQL's text cannot hold, and a picture id past any store's integer get the
+// answer of a malformed request from either store, not a dropped connection, and nothing is stored.
+TEST_F(SnsPostgresTest, InputOneStoreCannotHoldIsRefusedAlikeByBoth) {
+    harness::LeaderboardServer postgres(dataDir(), cluster_->address());
+    ASSERT_TRUE(postgres.running());
+    const std::string login =
+        "ptcode=" + std::string(kProductCode) + "&imei=&phoneType=2&lcode=1000&uuid=0&img=3&username=";
+    const struct {
+        const char* what;
+        const char* path;
+        std::string form;
+    } cases[] = {
+        {"an encoded NUL in a name", "logintest29.action", login + "a%00b"},
+        {"a raw NUL in a name", "logintest29.action", login + std::string("a\0b", 3)},
+        {"a NUL in feedback", "userfeedbacksave.action", "feedback.ptcode=X&feedback.fkcontent=hi%00"},
+    };
+    for (harness::LeaderboardServer* server : {server_.get(), &postgres}) {
+        const char* store = server == &postgres ? "PostgreSQL" : "SQLite";
+        for (const auto& c : cases) {
+            harness::LeaderboardServer::Answer answer = server->post(c.path, c.form);
+            EXPECT_EQ(answer.status, 200) << store << ", " << c.what;
+            EXPECT_EQ(answer.body, "{\"errcode\":1}") << store << ", " << c.what;
+        }
+        EXPECT_EQ(server->get("img/99999999999999999999.jpg").status, 404) << store;
+        EXPECT_EQ(server->requests().size(), 3u) << store << ": each request is recorded";
+        EXPECT_EQ(server->query("SELECT (SELECT count(*) FROM players) + (SELECT count(*) FROM feedback)"),
+                  (Rows{{"0"}}))
+            << store;
+        EXPECT_NE(server->post("logintest29.action", login + "Ann").body.find("\"errcode\":0,"), std::string::npos)
+            << store << " serves on";
+    }
 }
 
 }  // namespace
