@@ -4,10 +4,11 @@
 // picture stays, as --frames N with --screenshot), `?events=1` (the game's observable effects
 // collected on Module.whEvents, for the page's diagnostics and the browser test), `?report=1`
 // (the device report goes to the page's own server, as --report-url does on the desktop) and
-// `?leaderboard=URL` (the leaderboard server's base URL, as --leaderboard-url).
+// `?leaderboard=URL` (the leaderboard server's base URL, as --leaderboard-url; taken only by a page served from this machine).
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,18 @@ EM_JS(void, pageOrigin, (char* out, int size), { stringToUTF8(location.origin, o
 
 EM_JS(void, publishReady, (double ms), { Module.whReadyMs = ms; });
 
+// The page's origin names this machine: 127.0.0.1, localhost or [::1], any scheme and port.
+bool servedFromThisMachine(const std::string& origin) {
+    size_t host = origin.find("://");
+    if (host == std::string::npos) return false;
+    std::string rest = origin.substr(host + 3);
+    for (const char* name : {"127.0.0.1", "localhost", "[::1]"}) {
+        size_t n = std::strlen(name);
+        if (rest.compare(0, n, name) == 0 && (rest.size() == n || rest[n] == ':')) return true;
+    }
+    return false;
+}
+
 LaunchHandler* g_handler = nullptr;
 bool g_background = false;
 
@@ -80,7 +93,15 @@ void start() {
     char leaderboard[512] = {};
     pageText("leaderboard", leaderboard, sizeof leaderboard);
     std::string url = leaderboard;
-    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) {
+    char origin[256] = {};
+    pageOrigin(origin, sizeof origin);
+    if (!url.empty() && !servedFromThisMachine(origin)) {
+        // A link to the hosted page must not send the player's name, id and scores to a server of
+        // its choosing: only a page served from this machine (a developer's, a test's) takes one.
+        engine::log("WEB: ?leaderboard= is taken only by a page served from this machine (this one is %s); "
+                    "the built-in server stays",
+                    origin);
+    } else if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) {
         settings::setLeaderboardUrlOverride(url);
     } else if (!url.empty()) {
         engine::log("WEB: ?leaderboard= wants an http:// or https:// URL, not '%s'; the built-in one stays",

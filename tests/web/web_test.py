@@ -89,7 +89,7 @@ def start_leaderboard(folder, page_origin):
     server = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "tools", "leaderboard-server",
                                                                 "leaderboard_server.py"),
                                "--port", "0", "--db", os.path.join(folder, "lb.sqlite"), "--session-key-file", key,
-                               "--cors-origin", page_origin], stdout=subprocess.PIPE, text=True)
+                               "--cors-origin", page_origin, "--test-endpoints"], stdout=subprocess.PIPE, text=True)
     match = re.search(r"(http://127\.0\.0\.1:\d+/services/)", server.stdout.readline())
     if not match:
         server.kill()

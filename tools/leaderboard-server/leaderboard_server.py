@@ -363,7 +363,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(500, b"database error\n", "text/plain")
 
     def serve_get(self, url):
-        if url.path == "/__requests":
+        if url.path == "/__requests" and self.server.test_endpoints:
             rows = self.server.store.run(
                 lambda db: db.execute("SELECT action, path, body, served_by FROM requests ORDER BY id").fetchall())
             self.send_json([{"action": a, "path": p, "body": b, "served_by": by} for a, p, b, by in rows])
@@ -387,7 +387,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(413, b"too large\n", "text/plain", [("Connection", "close")])
             self.close_connection = True
             return
-        if url.path == "/__control":
+        if url.path == "/__control" and self.server.test_endpoints:
             self.control(body)
             return
         path = url.path.rsplit("/", 1)[-1]
@@ -514,6 +514,9 @@ def main():
                         help="misbehave from the start: errcode:N, nonjson, wrongtypes, hang[:SECONDS], http:CODE")
     parser.add_argument("--levels", type=int, default=LEVELS, help="levels on the per-level board")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--test-endpoints", action="store_true",
+                        help="answer /__control (faults on demand) and /__requests (every request received, "
+                             "bodies included): for tests only, never on a server players reach")
     parser.add_argument("--parent-pid", type=int, metavar="PID",
                         help="stop when PID, the process starting this one, is gone (for tests)")
     args = parser.parse_args()
@@ -538,6 +541,7 @@ def main():
     server.sessions = sessions.Sessions(key, max(1, args.session_seconds))
     server.cors_origins = frozenset(o.rstrip("/") for o in args.cors_origin)
     server.faults = Faults()
+    server.test_endpoints = args.test_endpoints
     server.verbose = args.verbose
     for text in args.fault:
         server.faults.set(parse_fault(text))

@@ -18,7 +18,8 @@ public final class LeaderboardServer implements AutoCloseable {
     public LeaderboardServer() throws Exception {
         String script = System.getProperty("wallhoppers.leaderboardServer");
         Path db = Files.createTempDirectory("wallhoppers-lb").resolve("leaderboard.sqlite");
-        process = new ProcessBuilder("/usr/bin/python3", script, "--port", "0", "--db", db.toString())
+        process = new ProcessBuilder("/usr/bin/python3", script, "--port", "0", "--db", db.toString(),
+                                     "--test-endpoints")
                       .redirectError(ProcessBuilder.Redirect.INHERIT)
                       .start();
         BufferedReader out = new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
