@@ -14,23 +14,34 @@ AudioStart::AudioStart() = default;
 AudioStart::~AudioStart() { finish(); }
 
 void AudioStart::begin() {
-    if (opener_.joinable() || opened_) return;
-    opener_ = std::thread([this] {
+    if (opener_ || opened_) return;
+    opener_ = SDL_CreateThread(
+        [](void* self) {
+            auto* start = static_cast<AudioStart*>(self);
+            start->mixer_ = engine::desktop::SdlAudioEngine::create();
+            start->opened_.store(true, std::memory_order_release);
+            return 0;
+        },
+        "audio-open", this);
+    if (!opener_) {
+        // No thread to be had: open it here, as before the first frame.
         mixer_ = engine::desktop::SdlAudioEngine::create();
-        opened_.store(true, std::memory_order_release);
-    });
+        opened_ = true;
+        handOver();
+    }
 }
 
 void AudioStart::poll() {
-    if (opener_.joinable() && opened_.load(std::memory_order_acquire)) handOver();
+    if (opener_ && opened_.load(std::memory_order_acquire)) handOver();
 }
 
 void AudioStart::finish() {
-    if (opener_.joinable()) handOver();
+    if (opener_) handOver();
 }
 
 void AudioStart::handOver() {
-    opener_.join();
+    if (opener_) SDL_WaitThread(opener_, nullptr);
+    opener_ = nullptr;
     if (!mixer_) return;  // no device: the silent engine stays (create said why)
     auto* silent = dynamic_cast<engine::RecordingAudioEngine*>(engine::AudioEngine::getInstance());
     if (silent) {

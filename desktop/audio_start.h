@@ -7,7 +7,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
+
+struct SDL_Thread;
 
 namespace engine {
 namespace desktop {
@@ -34,7 +35,9 @@ public:
 private:
     void handOver();
 
-    std::thread opener_;
+    // An SDL thread, not a std::thread: SDL frees what it keeps per thread (its error text) only for
+    // threads it started.
+    SDL_Thread* opener_ = nullptr;
     std::atomic<bool> opened_{false};  // the opener has finished; mixer_ is set when a device opened
     std::unique_ptr<engine::desktop::SdlAudioEngine> mixer_;
 };
