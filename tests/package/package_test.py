@@ -3,8 +3,9 @@
 root (dpkg -x) its menu entry passes desktop-file-validate, its metainfo appstreamcli, its man page
 man's own checks and names every flag; the icons have their sizes; the installed binary, started
 from another directory through a link on the PATH, finds its assets beside its prefix and reaches
-the title; in a window, every library it loads is one its dependencies bring. With --install-build it checks a build's `cmake --install` (DESTDIR) instead of a .deb,
-without lintian.
+the title; in a window (.deb only), every library it loads is one its dependencies bring. With
+--install-build it checks a build's `cmake --install` (DESTDIR) instead of a .deb, without lintian
+and the window.
 
   tests/package/package_test.py --deb build/package/wallhoppers_0.1_amd64.deb
   tests/package/package_test.py --install-build build/dev
