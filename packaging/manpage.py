@@ -57,8 +57,10 @@ and
 .I wallhoppers.lock
 in the data directory: held while a copy of the game runs on it.
 .SH EXIT STATUS
-0 after a normal end, 1 when the data directory is in use or cannot be made, 2 for a refused flag
-or replay and for an error nothing caught.
+0 after a normal end; 1 when the data directory is in use or cannot be made, when no window can be
+opened, or when a file named on the command line (events, dump, screenshot, record) cannot be
+written; 2 for a refused flag or replay, no display, no asset folder, no default data directory,
+and for an error nothing caught.
 """
 
 

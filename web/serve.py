@@ -3,7 +3,8 @@
 browsers need to compile it while it downloads) and the packed assets, compressed when asked, and
 nothing else of the build folder. With --dist it serves a folder of web/dist.py as a plain static
 server would: every file in it, the precompressed copy the browser accepts (brotli, else gzip),
-validators for revalidation. With --accept-reports it also takes the game's device report (a
+validators for revalidation (and, with --max-age, the freshness many hosts give their files). With
+--accept-reports it also takes the game's device report (a
 page opened with ?report=1 posts it here), answers it as the report server does, and prints one
 line per report."""
 import argparse
@@ -14,6 +15,7 @@ import io
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -93,8 +95,10 @@ class DistHandler(Handler):
     encodings = (("br", ".br"), ("gzip", ".gz"))
 
     def end_headers(self):
+        # No "Cache-Control: no-cache" as the development server sends: a static host leaves the
+        # browser's HTTP cache to keep what it may (for --max-age seconds unasked, when given).
         self.send_header("Vary", "Accept-Encoding")
-        super().end_headers()
+        http.server.SimpleHTTPRequestHandler.end_headers(self)
 
     def send_head(self):
         name = urllib.parse.urlsplit(self.path).path
@@ -111,6 +115,8 @@ class DistHandler(Handler):
             if coding in accepted and os.path.isfile(path + suffix):
                 body, encoding = path + suffix, coding
                 break
+        if name == "/sw.js" and self.server.worker_delay:
+            time.sleep(self.server.worker_delay)
         stat = os.stat(body)
         tag = '"%x-%x%s"' % (int(stat.st_mtime_ns), stat.st_size, "-" + encoding if encoding else "")
         if self.headers.get("If-None-Match") == tag:
@@ -124,6 +130,8 @@ class DistHandler(Handler):
             self.send_header("Content-Encoding", encoding)
         self.send_header("Content-Length", str(stat.st_size))
         self.send_header("ETag", tag)
+        if self.server.max_age is not None:
+            self.send_header("Cache-Control", "max-age=%d" % self.server.max_age)
         self.end_headers()
         if self.server.log_sizes:
             with self.packing:  # one whole line at a time from the request threads
@@ -146,11 +154,15 @@ def main():
     parser.add_argument("--accept-reports", action="store_true", help="take the game's device report")
     parser.add_argument("--dist", action="store_true", help="the folder is one of web/dist.py (index.html)")
     parser.add_argument("--log-sizes", action="store_true", help="(--dist) one line per file sent, with its size")
+    parser.add_argument("--max-age", type=int, help="(--dist) let browsers keep each file this many seconds unasked")
+    parser.add_argument("--worker-delay", type=float, default=0, help="(--dist) answer sw.js after this many seconds")
     args = parser.parse_args()
     handler = functools.partial(DistHandler if args.dist else Handler, directory=args.dir)
     server = Server(("127.0.0.1", args.port), handler)
     server.accept_reports = args.accept_reports
     server.log_sizes = args.log_sizes
+    server.max_age = args.max_age
+    server.worker_delay = args.worker_delay
     page = "" if args.dist else "wallhoppers.html"
     print(f"web: serving http://127.0.0.1:{server.server_address[1]}/{page} (Ctrl-C stops)", flush=True)
     try:

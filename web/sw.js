@@ -8,8 +8,20 @@ const PAGE = @PAGE@;
 const FILES = new Set(@FILES@);
 const CACHE = "wallhoppers-" + VERSION;
 
+// What this worker downloads, it asks the server for (a 304 when unchanged): a copy the browser's
+// HTTP cache still holds as fresh may be the previous version's, and would be kept under this one.
+function download(url, redirect) {
+  return fetch(new Request(url, {cache: "no-cache", redirect: redirect || "follow"}));
+}
+
+function keyOf(name) {
+  return new URL(name || "./", self.registration.scope).href;
+}
+
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PAGE)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(PAGE.map((name) => new Request(keyOf(name), {cache: "no-cache"}))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {
@@ -27,10 +39,20 @@ self.addEventListener("fetch", (event) => {
   // Reports and leaderboard calls (posts, other servers) go to the network untouched.
   if (request.method !== "GET" || url.origin !== scope.origin || name === null || !FILES.has(name || "./")) return;
   // One entry per file: the page's address may carry ?seed=N and the like.
-  const key = new URL(name || "./", scope).href;
+  const key = keyOf(name);
   event.respondWith(caches.open(CACHE).then((cache) => cache.match(key).then((hit) => hit ||
-    fetch(request).then((response) => {
+    download(request.url, request.redirect).then((response) => {
       if (response.ok) cache.put(key, response.clone());
       return response;
     }))));
+});
+
+// The page asks once the game runs: what it fetched before this worker took over (it waits 3 s at
+// most), or what a newer version has not cached yet, is kept now, so the next visit plays offline.
+self.addEventListener("message", (event) => {
+  if (event.data !== "keep") return;
+  event.waitUntil(caches.open(CACHE).then((cache) => Promise.all([...FILES].filter((name) => name !== "sw.js")
+    .map((name) => cache.match(keyOf(name)).then((hit) => hit || download(keyOf(name)).then((response) => {
+      if (response.ok) return cache.put(keyOf(name), response);
+    }))))).catch(() => {}));
 });

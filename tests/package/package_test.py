@@ -3,8 +3,9 @@
 root (dpkg -x) its menu entry passes desktop-file-validate, its metainfo appstreamcli, its man page
 man's own checks and names every flag; the icons have their sizes; the installed binary, started
 from another directory through a link on the PATH, finds its assets beside its prefix and reaches
-the title. With --install-build it checks a build's `cmake --install` (DESTDIR) instead of a .deb,
-without lintian.
+the title; in a window (.deb only), every library it loads is one its dependencies bring. With
+--install-build it checks a build's `cmake --install` (DESTDIR) instead of a .deb, without lintian
+and the window.
 
   tests/package/package_test.py --deb build/package/wallhoppers_0.1_amd64.deb
   tests/package/package_test.py --install-build build/dev
@@ -132,6 +133,47 @@ def installed_run(root, binary, checks):
         checks.check("it reaches the title", "Tap to play" in title)
 
 
+def window_libraries(deb, root, binary, checks):
+    """Every library the installed game loads in a window (SDL opens GL at run time, where
+    dpkg-shlibdeps cannot see it) comes from a package its Depends bring, recursively."""
+    depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
+    names = set(re.findall(r"(?:^|[,|])\s*([a-z0-9][a-z0-9+.-]+)", depends))
+    result = run(["apt-cache", "depends", "--recurse", "--no-recommends", "--no-suggests", "--no-conflicts",
+                  "--no-breaks", "--no-replaces", "--no-enhances", *sorted(names)])
+    closure = names | {line.strip() for line in result.stdout.splitlines() if line and not line[0].isspace()}
+    with tempfile.TemporaryDirectory(prefix="wh-installed-window-") as elsewhere:
+        env = {k: v for k, v in os.environ.items() if k != "WALLHOPPERS_RESOURCES"}
+        # The loader's trace of the game alone, not of the X server.
+        result = run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "env", "LD_DEBUG=files",
+                      "LD_DEBUG_OUTPUT=" + os.path.join(elsewhere, "ld"), binary, "--mute", "--frames", "60",
+                      "--data-dir", os.path.join(elsewhere, "data")], cwd=elsewhere, env=env)
+        if not checks.check("the installed game runs in a window", result.returncode == 0,
+                            f"exit {result.returncode}; {result.stderr.strip()[-300:]}"):
+            return
+        loaded = set()
+        for trace in glob.glob(os.path.join(elsewhere, "ld.*")):
+            loaded |= set(re.findall(r"calling init: (/\S+)", open(trace, errors="replace").read()))
+    loaded = {path for path in loaded if not os.path.realpath(path).startswith(os.path.realpath(root))}
+    # The database names a file under /lib or /usr/lib, whichever its package shipped.
+    candidates = {}
+    for path in loaded:
+        real = os.path.realpath(path)
+        for form in (path, real):
+            candidates[form] = path
+            candidates["/usr" + form if form.startswith("/lib") else form[4:] if form.startswith("/usr/lib") else
+                       form] = path
+    owners = {}
+    for line in run(["dpkg-query", "-S", *sorted(candidates)]).stdout.splitlines():
+        packages, _, file = line.partition(": ")
+        if file in candidates:
+            owners.setdefault(candidates[file], set()).update(p.split(":")[0].strip() for p in packages.split(","))
+    outside = sorted(f"{os.path.basename(path)} ({' or '.join(sorted(owner))})" for path, owner in owners.items()
+                     if not owner & closure)
+    checks.check("the window's libraries all come with the package's dependencies", loaded and not outside,
+                 f"{len(loaded)} loaded, {len(loaded) - len(owners)} from no package" +
+                 ("; not brought: " + ", ".join(outside) if outside else ""))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     what = parser.add_mutually_exclusive_group(required=True)
@@ -153,6 +195,8 @@ def main():
             metadata(root, checks)
             manpage(root, binary, checks)
             installed_run(root, binary, checks)
+            if args.deb:
+                window_libraries(args.deb, root, binary, checks)
     print(f"package: {'all passed' if not checks.failed else f'{checks.failed} failed'}")
     return 1 if checks.failed else 0
 

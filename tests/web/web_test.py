@@ -6,18 +6,22 @@ reload, and a cached player is logged in through the page's fetch at the leaderb
 another origin, whose session cookie the later uploads carry. The dist folder (scripts/web --dist)
 under a static server: precompressed copies, the favicon and the manifest's icons, a first visit
 under 3.5 MB, and a second visit, with the server stopped, that plays a round from the service
-worker's cache. Prints the download size, the time to
-the first frame and the frame rate.
+worker's cache; a new release deployed to a host that lets browsers keep files, whose next visits
+play it whole, never a mix with the old one; and a worker slower than the page's 3 s wait, which
+still keeps the whole game for an offline visit. Prints the download size, the time to the first
+frame and the frame rate.
 
   tests/web/web_test.py --build build/web --native build/dev/desktop/wallhoppers --dist build/web-dist
 """
 import argparse
 import base64
 import gzip
+import hashlib
 import json
 import os
 import re
 import secrets
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -31,6 +35,9 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import png  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import dist as web_dist  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SEED = 3
@@ -211,11 +218,12 @@ def play_round(browser, checks):
     return best
 
 
-def start_dist_server(dist):
-    """web/serve.py on a dist folder, as a plain static server: the process, the folder's address
-    (ending in /) and the list of (file, bytes) it sends, filled as it sends them."""
+def start_dist_server(dist, *options):
+    """web/serve.py on a dist folder, as a plain static server (with serve.py's further options):
+    the process, the folder's address (ending in /) and the list of (file, bytes) it sends, filled
+    as it sends them."""
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "web", "serve.py"), "--dir", dist, "--port", "0",
-                               "--dist", "--log-sizes"], stdout=subprocess.PIPE, text=True)
+                               "--dist", "--log-sizes", *options], stdout=subprocess.PIPE, text=True)
     match = re.search(r"(http://127\.0\.0\.1:\d+/)", server.stdout.readline())
     if not match:
         server.kill()
@@ -269,6 +277,121 @@ def page_icons(browser, checks):
                  {"192x192", "512x512"} <= set(sizes) and all(k == v for k, v in sizes.items()), icons or "none")
 
 
+# What a visit needs: the page (under the folder's own address too), its script, its WebAssembly
+# and the packed assets.
+NEEDED = ["", "index.html", "wallhoppers.js", "wallhoppers.wasm", "wallhoppers.data"]
+
+
+def cached_expression(base):
+    """JavaScript: once a worker controls the page and its caches hold every NEEDED file, their
+    names; else false."""
+    return ("navigator.serviceWorker.controller && caches.keys().then(function(keys) {"
+            "  return Promise.all(keys.map(function(k) { return caches.open(k).then(function(c) { return c.keys(); }); }));"
+            "}).then(function(lists) { return [].concat.apply([], lists).map(function(r) {"
+            f"  return r.url.slice({len(base)}); }}); }}).then(function(names) {{"
+            f"  return {NEEDED!r}.every(function(n) {{ return names.indexOf(n) >= 0; }}) && names.sort().join(' '); }})")
+
+
+def next_release(dist, folder):
+    """A copy of the dist folder as the next release would write it: its script changed (it sets
+    whDistVersion = 2), the worker's version and the compressed copies made anew. Returns the
+    worker's version."""
+    shutil.copytree(dist, folder)
+    with open(os.path.join(folder, "wallhoppers.js"), "a") as f:
+        f.write("\nvar whDistVersion = 2;\n")
+    web_dist.service_worker(folder, [name for name in dist_files(folder) if name != "sw.js"])
+    for name in ("wallhoppers.js", "sw.js"):
+        web_dist.precompress(os.path.join(folder, name))
+    with open(os.path.join(folder, "sw.js")) as f:
+        return re.search(r'const VERSION = "(\w+)"', f.read()).group(1)
+
+
+def game_drawn(browser, what):
+    browser.wait_for("Module.whStats && Module.whStats.drawn > 10", 60, what)
+
+
+def update_visits(dist, checks):
+    """A new release replaces the folder on a host that lets browsers keep each file for an hour
+    (Cache-Control: max-age, as many do). The visit after it plays from the cache while the new
+    worker installs; the visit after that plays the new release, and what its worker keeps is the
+    new release's files, none left from the browser's own cache of the old ones."""
+    with tempfile.TemporaryDirectory(prefix="wh-web-update-") as folder:
+        old, new, current = (os.path.join(folder, name) for name in ("1", "2", "current"))
+        shutil.copytree(dist, old)
+        version = next_release(dist, new)
+        os.symlink(old, current)
+        server, base, _sent = start_dist_server(current, "--max-age", "3600")
+        browser = None
+        try:
+            browser = cdp.Browser(WIDTH, HEIGHT)
+            browser.navigate(f"{base}?seed={SEED}")
+            game_drawn(browser, "the first release")
+            browser.wait_for(cached_expression(base), 60, "the first release in the cache")
+            os.symlink(new, current + ".next")
+            os.replace(current + ".next", current)
+            browser.navigate(f"{base}?seed={SEED}")
+            game_drawn(browser, "the visit after the new release")
+            browser.wait_for(f"caches.keys().then(function(k) {{ return k.join() == 'wallhoppers-{version}'; }})",
+                             60, "the new release's worker to take over")
+            browser.navigate(f"{base}?seed={SEED}")
+            game_drawn(browser, "the visit after next")
+            runs = browser.evaluate("typeof whDistVersion == 'undefined' ? 1 : whDistVersion")
+            checks.check("the visit after next plays the new release", runs == 2, f"its script is release {runs}")
+            browser.wait_for(cached_expression(base), 60, "the new release in the cache")
+            digests = browser.evaluate(
+                f"caches.open('wallhoppers-{version}').then(function(cache) {{"
+                f"  return Promise.all({NEEDED!r}.map(function(name) {{"
+                "    return cache.match(name || './').then(function(r) { return r.arrayBuffer(); })"
+                "      .then(function(b) { return crypto.subtle.digest('SHA-256', b); })"
+                "      .then(function(d) { return Array.from(new Uint8Array(d)).map(function(x) {"
+                "        return ('0' + x.toString(16)).slice(-2); }).join(''); });"
+                "  })); })")
+            stale = []
+            for name, digest in zip(NEEDED, digests or []):
+                with open(os.path.join(new, name or "index.html"), "rb") as f:
+                    if hashlib.sha256(f.read()).hexdigest() != digest:
+                        stale.append(name or "./")
+            checks.check("the new release's cache holds its own files", digests and not stale,
+                         "stale: " + " ".join(stale) if stale else "")
+            errors = browser.uncaught_errors()
+            checks.check("no uncaught errors across the release", not errors, "; ".join(sorted(set(errors))[:3]))
+        except (cdp.CdpError, subprocess.SubprocessError, RuntimeError, OSError) as error:
+            checks.check("the visits across a new release", False, str(error))
+        finally:
+            if browser:
+                browser.quit()
+            server.terminate()
+            server.wait()
+
+
+def slow_worker_offline(dist, checks):
+    """A worker slower to take over than the page waits for it (3 s): the game starts on the
+    network, and the worker, once it is in control, still keeps all of it for the next visit,
+    which plays offline."""
+    server, base, _sent = start_dist_server(dist, "--worker-delay", "5")
+    browser = None
+    try:
+        browser = cdp.Browser(WIDTH, HEIGHT)
+        browser.navigate(f"{base}?seed={SEED}")
+        game_drawn(browser, "the game without its worker")
+        started = browser.evaluate("Module.whOffline")
+        checks.check("a slow worker does not hold the game back", started == "timeout", f"started: {started}")
+        cached = browser.wait_for(cached_expression(base), 60, "the late worker to keep the game")
+        checks.check("the late worker keeps the game", bool(cached), cached or "")
+        server.terminate()
+        server.wait()
+        browser.navigate(f"{base}?seed={SEED}")
+        game_drawn(browser, "the game offline after a slow worker")
+        checks.check("the second visit after a slow worker plays offline", True)
+    except (cdp.CdpError, subprocess.SubprocessError, RuntimeError, OSError) as error:
+        checks.check("the second visit after a slow worker plays offline", False, str(error))
+    finally:
+        if browser:
+            browser.quit()
+        server.terminate()
+        server.wait()
+
+
 def offline_second_visit(dist, checks):
     """The first visit plays online and leaves the game in the service worker's cache; with the
     server stopped, the second visit loads from it and plays a round."""
@@ -285,16 +408,7 @@ def offline_second_visit(dist, checks):
         browser.navigate(f"{base}?seed={SEED}&events=1")
         browser.wait_for("Module.whStats && Module.whStats.drawn > 10", 60, "the game from the dist folder")
         first_draw_ms = browser.evaluate("Module.whStats.firstDrawMs")
-        # What a visit needs: the page (under the folder's own address too), its script, its
-        # WebAssembly and the packed assets.
-        needed = ["", "index.html", "wallhoppers.js", "wallhoppers.wasm", "wallhoppers.data"]
-        cached = browser.wait_for(
-            "navigator.serviceWorker.controller && caches.keys().then(function(keys) {"
-            "  return Promise.all(keys.map(function(k) { return caches.open(k).then(function(c) { return c.keys(); }); }));"
-            "}).then(function(lists) { return [].concat.apply([], lists).map(function(r) {"
-            f"  return r.url.slice({len(base)}); }}); }}).then(function(names) {{"
-            f"  return {needed!r}.every(function(n) {{ return names.indexOf(n) >= 0; }}) && names.sort().join(' '); }})",
-            60, "the service worker to cache the game")
+        cached = browser.wait_for(cached_expression(base), 60, "the service worker to cache the game")
         checks.check("the service worker caches the game on the first visit", bool(cached), cached or "")
         # Counted at the server: what the worker fetched for the page does not show in the page's
         # own resource timings.
@@ -340,9 +454,12 @@ def main():
     parser.add_argument("--native", default=os.path.join(ROOT, "build", "dev", "desktop", "wallhoppers"))
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "web-test"))
     parser.add_argument("--dist", default=os.path.join(ROOT, "build", "web-dist"))
+    parser.add_argument("--dist-only", action="store_true", help="only the dist folder's checks")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     checks = Checks()
+    if args.dist_only:
+        return dist_checks(args.dist, checks)
 
     native = native_title(args.native, args.out)
     server, url = start_server(args.build)
@@ -415,7 +532,14 @@ def main():
             browser.quit()
         server.terminate()
         server.wait()
-    offline_second_visit(args.dist, checks)
+    return dist_checks(args.dist, checks)
+
+
+def dist_checks(dist, checks):
+    offline_second_visit(dist, checks)
+    if os.path.isfile(os.path.join(dist, "index.html")):
+        update_visits(dist, checks)
+        slow_worker_offline(dist, checks)
     print(f"web: {checks.passed} passed, {checks.failed} failed")
     return 0 if checks.failed == 0 else 1
 
