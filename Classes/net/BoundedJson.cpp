@@ -71,7 +71,7 @@ Result run(Handler& handler, const char* text, std::size_t length, std::size_t m
     }
     // rapidjson takes a NUL byte for the end of the text, so "1\0[[[..." would pass as "1": JSON never
     // holds one, and a text with one is refused whole.
-    if (std::memchr(text, '\0', length)) {
+    if (length > 0 && std::memchr(text, '\0', length)) {
         result.outcome = Outcome::kSyntaxError;
         result.error = rapidjson::kParseErrorValueInvalid;
         return result;
