@@ -28,6 +28,8 @@ TEST(BoundedJson, ATextWithANulByteIsRefusedWherePlainTextIsTaken) {
         EXPECT_EQ(boundedjson::parse(doc, c.text.data(), c.text.size(), engine::limits::kMaxAnswerBytes).ok(), c.taken);
         EXPECT_EQ(doc.IsNull(), !c.taken);
     }
+    // An empty answer may come without a buffer at all.
+    EXPECT_FALSE(boundedjson::check(nullptr, 0, engine::limits::kMaxAnswerBytes).ok());
 }
 
 }  // namespace
