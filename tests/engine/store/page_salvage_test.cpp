@@ -14,30 +14,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/log.h"
 #include "engine/store/user_default.h"
+#include "store_test_support.h"
 
 namespace fs = std::filesystem;
 using engine::store_file::salvagePages;
 using engine::store_file::StoredRow;
+using store_test::kPage;
+using store_test::readFile;
+using store_test::writeFile;
 
 namespace {
-
-const size_t kPage = 4096;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // SQLite's varint.
 std::string varint(uint64_t v) {
@@ -93,23 +84,9 @@ size_t rowBytes(const std::vector<StoredRow>& rows) {
     return total;
 }
 
-class PageSalvageTest : public ::testing::Test {
+class PageSalvageTest : public store_test::StoreDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wh-page-salvage-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ / "UserDefault.sqlite";
-        engine::UserDefault::reset();
-        engine::UserDefault::setStorePath(path_.string());
-        engine::setLogToStderr(false);
-    }
-    void TearDown() override {
-        engine::UserDefault::reset();
-        engine::setLogToStderr(true);
-        fs::remove_all(dir_);
-    }
-    fs::path dir_, path_;
+    PageSalvageTest() : StoreDirTest("wh-page-salvage") {}
 };
 
 TEST_F(PageSalvageTest, ColumnLengthsThatWrapAroundAreRefusedNotReadPast) {

@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -15,24 +13,16 @@
 
 #include "engine/base/log.h"
 #include "engine/store/user_default.h"
+#include "store_test_support.h"
 
 namespace fs = std::filesystem;
 using engine::UserDefault;
 using Rows = std::map<std::string, std::string>;
+using store_test::kPage;
+using store_test::readFile;
+using store_test::writeFile;
 
 namespace {
-
-const int kPage = 4096;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Runs SQL through a connection of its own; returns SQLite's message, empty on success.
 std::string rawExec(const fs::path& path, const std::string& sql) {
@@ -83,26 +73,9 @@ std::vector<int> pagesOfType(const std::string& bytes, unsigned char type) {
     return pages;
 }
 
-class StoreDamageTest : public ::testing::Test {
+class StoreDamageTest : public store_test::StoreDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wh-store-damage-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ / "UserDefault.sqlite";
-        UserDefault::reset();
-        UserDefault::setStorePath(path_.string());
-        engine::setLogToStderr(false);
-        sink_ = engine::addLogSink([this](const std::string& line) {
-            if (line.rfind("STORE:", 0) == 0) logs_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        UserDefault::reset();
-        engine::removeLogSink(sink_);
-        engine::setLogToStderr(true);
-        fs::remove_all(dir_);
-    }
+    StoreDamageTest() : StoreDirTest("wh-store-damage") {}
 
     UserDefault* reopen() {
         UserDefault::reset();
@@ -115,11 +88,6 @@ protected:
         for (auto& [key, value] : expected) seen[key] = store->getStringForKey(key.c_str(), "<missing>");
         return seen;
     }
-
-    fs::path dir_;
-    fs::path path_;
-    std::vector<std::string> logs_;
-    int sink_ = 0;
 };
 
 TEST_F(StoreDamageTest, DamagedIndexesOverIntactRowsAreRebuiltAndEveryRowKept) {
@@ -176,7 +144,7 @@ TEST_F(StoreDamageTest, ADamagedTablePageLosesOnlyItsOwnRows) {
     ASSERT_GE(tableLeaves.size(), 5u);
     int victim = tableLeaves[tableLeaves.size() / 2];
     // Garbage over the middle leaf, its type byte included.
-    for (int i = 0; i < kPage; ++i) bytes[static_cast<size_t>(victim - 1) * kPage + i] = static_cast<char>(0xa5 ^ i);
+    for (size_t i = 0; i < kPage; ++i) bytes[static_cast<size_t>(victim - 1) * kPage + i] = static_cast<char>(0xa5 ^ i);
     writeFile(path_, bytes);
     std::string damagedCopy = bytes;
 

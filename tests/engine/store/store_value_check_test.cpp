@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,24 +14,16 @@
 #include "engine/base/log.h"
 #include "engine/store/user_default.h"
 #include "engine/store/value_check.h"
+#include "store_test_support.h"
 
 namespace fs = std::filesystem;
 using engine::UserDefault;
 using Rows = std::map<std::string, std::string>;
+using store_test::kPage;
+using store_test::readFile;
+using store_test::writeFile;
 
 namespace {
-
-const size_t kPage = 4096;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The values the cases look at, and enough others to fill several table pages, one of them long
 // enough to need overflow pages. Written as this build writes rows, in one rollback-journal file.
@@ -91,26 +81,10 @@ mode_t modeOf(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
-class StoreValueCheckTest : public ::testing::Test {
+class StoreValueCheckTest : public store_test::StoreDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wh-store-check-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ / "UserDefault.sqlite";
-        UserDefault::reset();
-        UserDefault::setStorePath(path_.string());
-        engine::setLogToStderr(false);
-        sink_ = engine::addLogSink([this](const std::string& line) {
-            if (line.rfind("STORE:", 0) == 0) logs_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        UserDefault::reset();
-        engine::removeLogSink(sink_);
-        engine::setLogToStderr(true);
-        fs::remove_all(dir_);
-    }
+    StoreValueCheckTest() : StoreDirTest("wh-store-check") {}
+
     void clean() {
         UserDefault::reset();
         fs::remove_all(dir_);
@@ -121,10 +95,6 @@ protected:
         UserDefault::reset();
         return UserDefault::getInstance();
     }
-
-    fs::path dir_, path_;
-    std::vector<std::string> logs_;
-    int sink_ = 0;
 };
 
 enum class Expect { Kept, Default };

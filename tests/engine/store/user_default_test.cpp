@@ -7,29 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/res/file_utils.h"
+#include "store_test_support.h"
 
 namespace fs = std::filesystem;
 using engine::UserDefault;
+using store_test::readFile;
+using store_test::writeFile;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Runs SQL on the file through a connection of its own, as another process would see it.
 void rawExec(const fs::path& path, const std::string& sql) {
@@ -65,17 +56,12 @@ std::vector<std::pair<std::string, std::string>> rawRows(const fs::path& path) {
     return rows;
 }
 
-class UserDefaultTest : public ::testing::Test {
+class UserDefaultTest : public store_test::StoreDirTest {
 protected:
+    UserDefaultTest() : StoreDirTest("wh-store") {}
+
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wh-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ / "UserDefault.sqlite";
-        UserDefault::reset();
-        UserDefault::setStorePath(path_.string());
-        engine::setLogToStderr(false);
-        sink_ = engine::addLogSink([this](const std::string& line) { logs_.push_back(line); });
+        StoreDirTest::SetUp();
         listener_ = engine::trace::addListener([this](const std::string& kind, const engine::trace::Fields& f) {
             if (kind == "store") events_.push_back(f.body());
         });
@@ -83,9 +69,7 @@ protected:
     void TearDown() override {
         UserDefault::reset();
         engine::trace::removeListener(listener_);
-        engine::removeLogSink(sink_);
-        engine::setLogToStderr(true);
-        fs::remove_all(dir_);
+        StoreDirTest::TearDown();
     }
 
     // A fresh instance over the same file, as after a relaunch.
@@ -94,18 +78,10 @@ protected:
         return UserDefault::getInstance();
     }
 
-    std::vector<std::string> storeLogs() const {
-        std::vector<std::string> lines;
-        for (auto& line : logs_)
-            if (line.rfind("STORE:", 0) == 0) lines.push_back(line);
-        return lines;
-    }
+    // logs_ holds only the "STORE:" lines.
+    const std::vector<std::string>& storeLogs() const { return logs_; }
 
-    fs::path dir_;
-    fs::path path_;
-    std::vector<std::string> logs_;
     std::vector<std::string> events_;
-    int sink_ = 0;
     int listener_ = 0;
 };
 
