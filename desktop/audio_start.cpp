@@ -42,8 +42,15 @@ void AudioStart::finish() {
 void AudioStart::handOver() {
     if (opener_) SDL_WaitThread(opener_, nullptr);
     opener_ = nullptr;
-    if (!mixer_) return;  // no device: the silent engine stays (create said why)
     auto* silent = dynamic_cast<engine::RecordingAudioEngine*>(engine::AudioEngine::getInstance());
+    if (!mixer_) {
+        // No device: the silent engine stays for the session (create said why) and keeps nothing.
+        if (silent) {
+            silent->keepCalls(false);
+            silent->clearCalls();
+        }
+        return;
+    }
     if (silent) {
         mixer_->setEffectsVolume(silent->getEffectsVolume());
         mixer_->setBackgroundMusicVolume(silent->getBackgroundMusicVolume());

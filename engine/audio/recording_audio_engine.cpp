@@ -26,7 +26,7 @@ void RecordingAudioEngine::record(Call call) {
         fields.add("volume", double(call.gain));
     }
     trace::emit(call.kind, fields);
-    calls_.push_back(std::move(call));
+    if (keepCalls_) calls_.push_back(std::move(call));
 }
 
 // A real mixer loads each file once and fails on a missing one: look each name up once, reporting it

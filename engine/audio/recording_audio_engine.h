@@ -61,6 +61,9 @@ public:
     // Names of the effects played, in order (a common assertion).
     std::vector<std::string> playedEffects() const;
     void clearCalls() { calls_.clear(); }
+    // Off for a silent engine that stands in for a missing device for a whole session: the calls are
+    // still traced but not kept, so memory stays flat however long it plays.
+    void keepCalls(bool keep) { keepCalls_ = keep; }
 
 private:
     void record(Call call);
@@ -75,6 +78,7 @@ private:
     std::string music_, preloadedMusic_;
     bool musicLoop_ = false, musicPaused_ = false;
     std::vector<Call> calls_;
+    bool keepCalls_ = true;
 };
 
 }  // namespace engine

@@ -196,7 +196,7 @@ TEST_F(AudioTest, WithoutADeviceTheGameStaysSilentWithOneLine) {
 }
 
 // Volumes, preloads and the music (paused here) carry over; an effect played while the device was
-// opening is dropped, with one line. Without a device the silent engine stays.
+// opening is dropped, with one line. Without a device the silent engine stays, keeping no calls.
 TEST_F(AudioTest, TheMixerOpenedOnAThreadTakesOverFromTheSilentEngine) {
     for (bool device : {true, false}) {
         SCOPED_TRACE(device ? "dummy driver" : "no driver");
@@ -220,6 +220,11 @@ TEST_F(AudioTest, TheMixerOpenedOnAThreadTakesOverFromTheSilentEngine) {
             EXPECT_EQ(mixer, nullptr);
             EXPECT_EQ(engine::AudioEngine::getInstance(), silent);
             EXPECT_EQ(audioLines(), 1);
+            // It stands in for the whole session: what it is told is not kept.
+            auto* recording = dynamic_cast<engine::RecordingAudioEngine*>(silent);
+            ASSERT_NE(recording, nullptr);
+            for (int i = 0; i < 100; ++i) silent->playEffect("jump.mp3");
+            EXPECT_TRUE(recording->calls().empty());
             continue;
         }
         ASSERT_NE(mixer, nullptr);
