@@ -179,6 +179,19 @@ void tapCentre() {
 constexpr int kFrameWidth = 600, kFrameHeight = 900;
 // From the launch to the round's first jump: the splash, the loading, the menu and a ready page.
 constexpr int kMaxStartSteps = 1800;
+// Through the menu a tap every half second: its pages take a moment to answer.
+constexpr int kTapEvery = 30;
+
+// A player does not open every round at the same moment: the round's opening tap (the title's in
+// classic, the first jump in the other modes) waits a part, drawn from the seed, of one run of the
+// bird across the shaft and back (about 2.5 s). With one moment for all seeds, every round began
+// with the bird at one place, and the seeds that share their first wall pieces played one round.
+int openingHold(uint64_t seed) {
+    uint64_t z = seed + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<int>((z ^ (z >> 31)) % 150);
+}
 
 }  // namespace
 
@@ -196,7 +209,7 @@ struct BotSession::State {
 
 BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode,
                        bool record)
-    : state_(new State()), mode_(mode) {
+    : state_(new State()), mode_(mode), hold_(openingHold(seed)) {
     for (View* view : {&state_->seen, &state_->last}) view->hazards.reserve(1024);
     state_->memory.reserve(1024);
     state_->kept.reserve(1024);
@@ -228,16 +241,28 @@ BotSession::~BotSession() {
 // need their menu button (once it has slid in), then the ready page's play button, then the first jump.
 bool BotSession::start() {
     engine::Director* director = engine::Director::getInstance();
+    int wait = 0;
+    bool held = false;
     for (int i = 0; i < kMaxStartSteps && !(game_ && game_->isStarted); ++i) {
         if (!game_) game_ = runningGame(director);
-        if (game_ && game_->isReady && i % 30 == 0) {
+        if (game_ && game_->isReady) {
             bool onTitle = !game_->waitFirstTap && !game_->overlay->getChildByName("mode4");
-            engine::Node* button = game_->leftPanel->getChildByTag(mode_ == 3 ? 1 : 2);
-            if (mode_ != 1 && onTitle && button) {
-                engine::Vec2 at = button->getParent()->convertToWorldSpace(button->getPosition());
-                if (!game_->isOnSlidingMenuButton(at)) tap(at);
+            bool opening = mode_ == 1 ? onTitle : game_->waitFirstTap;
+            if (opening && !held) {
+                held = true;
+                wait += hold_;
+            }
+            if (wait > 0) {
+                --wait;
             } else {
-                tapCentre();
+                engine::Node* button = game_->leftPanel->getChildByTag(mode_ == 3 ? 1 : 2);
+                if (mode_ != 1 && onTitle && button) {
+                    engine::Vec2 at = button->getParent()->convertToWorldSpace(button->getPosition());
+                    if (!game_->isOnSlidingMenuButton(at)) tap(at);
+                } else {
+                    tapCentre();
+                }
+                wait = kTapEvery - 1;
             }
         }
         advance(false);

@@ -1,7 +1,8 @@
 // The bot as a guard: on a few seeds every mode must start, spawn and be played for a while; a mode
 // that cannot be played at all, or a round whose shaft stays empty, fails here. Its rounds, saved
-// with --bot-record, play back with --replay to the same end state and the same death. Dark rounds
-// must get past the first wall pieces.
+// with --bot-record, play back with --replay to the same end state and the same death. The bot's
+// own play is held to what made its figures mean something: seeds that open their rounds apart, and
+// dark rounds that get past the first wall pieces.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,21 @@ struct BotRoundFixture : ::testing::Test {
         return std::make_unique<runner::BotSession>(WALLHOPPERS_RESOURCES_DIR, data.string(), seed, mode);
     }
 };
+
+// Opened at one moment, every seed's round began with the bird at one place, and the seeds sharing
+// their first wall pieces (half of them) played the same round to the same death.
+TEST_F(BotRoundFixture, EachSeedOpensItsRoundWithTheBirdAtAPlaceOfItsOwn) {
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        std::set<int> places;
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            auto session = launch(seed, mode);
+            ASSERT_TRUE(session->start());
+            places.insert(static_cast<int>(session->game()->getBirdPos().x));
+        }
+        EXPECT_GE(places.size(), 6u);
+    }
+}
 
 // In the dark, turning at a wall takes the light off the spikes just seen above it; a bot that
 // forgot them flew into them at the first wall pieces (about 4 m) in most rounds.
