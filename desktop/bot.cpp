@@ -67,16 +67,44 @@ struct View {
     std::vector<Hazard> hazards;  // on screen or just above it, and seen
 };
 
-// lit: in the dark mode, the part of the world the light shows (world coordinates); null elsewhere.
-void collect(engine::Node* container, float bottom, float top, const engine::Rect* lit, std::vector<Hazard>& into) {
+// A wall piece's shape as the light last showed it. Wall pieces keep their place (a vine only reaches
+// out and back, which its shape already counts), so in the dark a player keeps in mind, while they
+// are on screen, the pieces the light has passed over: turning at a wall takes the light off the
+// spikes just seen above it.
+struct Remembered {
+    const engine::Node* piece;
+    engine::Vec2 at;  // where the piece was when seen
+    Hazard hazard;
+};
+
+// The remembered shapes of `piece`, now at `at`, into `into` and kept for the next step. A new piece
+// where a removed one lived in memory is told apart by where it is.
+void recall(const engine::Node* piece, const engine::Vec2& at, const std::vector<Remembered>& memory,
+            std::vector<Hazard>& into, std::vector<Remembered>& kept) {
+    for (const Remembered& m : memory) {
+        if (m.piece != piece || std::fabs(m.at.y - at.y) > 1 || std::fabs(m.at.x - at.x) > 2 * BlockF::kReach) continue;
+        into.push_back(m.hazard);
+        kept.push_back(m);
+    }
+}
+
+// lit: in the dark mode, the part of the world the light shows (world coordinates), with the wall
+// pieces seen before (memory) and those to keep in mind for the next step (kept); null elsewhere.
+void collect(engine::Node* container, float bottom, float top, const engine::Rect* lit,
+             const std::vector<Remembered>& memory, std::vector<Remembered>& kept, std::vector<Hazard>& into) {
     if (!container) return;
     for (engine::Node* child : container->getChildren()) {
         engine::Vec2 at = child->getPosition() + container->getPosition();
         if (at.y < bottom - 100 || at.y > top + 100) continue;  // what the screen shows, and a little above
-        if (lit && !lit->containsPoint(at)) continue;           // in the dark: not seen
+        bool seen = !lit || lit->containsPoint(at);
         if (dynamic_cast<BlockA*>(child)) {
-            into.push_back({at, at, BlockA::kDeadlyReach + kMargin, "bee"});
+            if (seen) into.push_back({at, at, BlockA::kDeadlyReach + kMargin, "bee"});
         } else if (auto* piece = dynamic_cast<BlockF*>(child)) {
+            if (!seen) {
+                recall(piece, at, memory, into, kept);
+                continue;
+            }
+            size_t first = into.size();
             BlockF::Segment edges[4];
             int count = piece->deadlyOutline(edges);
             // A vine reaches out when the bird comes near: its edges count where they would reach too.
@@ -88,6 +116,8 @@ void collect(engine::Node* container, float bottom, float top, const engine::Rec
                     into.push_back({edges[i].from + shift, edges[i].to + shift, 40 + kMargin, "vine"});
                 }
             }
+            if (lit)
+                for (size_t i = first; i < into.size(); ++i) kept.push_back({piece, at, into[i]});
         }
     }
 }
@@ -149,6 +179,19 @@ void tapCentre() {
 constexpr int kFrameWidth = 600, kFrameHeight = 900;
 // From the launch to the round's first jump: the splash, the loading, the menu and a ready page.
 constexpr int kMaxStartSteps = 1800;
+// Through the menu a tap every half second: its pages take a moment to answer.
+constexpr int kTapEvery = 30;
+
+// A player does not open every round at the same moment: the round's opening tap (the title's in
+// classic, the first jump in the other modes) waits a part, drawn from the seed, of one run of the
+// bird across the shaft and back (about 2.5 s). With one moment for all seeds, every round began
+// with the bird at one place, and the seeds that share their first wall pieces played one round.
+int openingHold(uint64_t seed) {
+    uint64_t z = seed + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<int>((z ^ (z >> 31)) % 150);
+}
 
 }  // namespace
 
@@ -161,12 +204,15 @@ struct BotSession::State {
     uint64_t stepsRun = 0;  // every step since the launch, as a replay counts them
     engine::Vec2 previous;
     View seen, last;
+    std::vector<Remembered> memory, kept;  // in the dark: the wall pieces seen, this step and the next
 };
 
 BotSession::BotSession(const std::string& resourcesDir, const std::string& dataDir, uint64_t seed, int mode,
                        bool record)
-    : state_(new State()), mode_(mode) {
+    : state_(new State()), mode_(mode), hold_(openingHold(seed)) {
     for (View* view : {&state_->seen, &state_->last}) view->hazards.reserve(1024);
+    state_->memory.reserve(1024);
+    state_->kept.reserve(1024);
     // What main and the headless runner do for a run, in their order.
     engine::Director::reset();
     bootEngine(resourcesDir, dataDir, seed);
@@ -195,16 +241,28 @@ BotSession::~BotSession() {
 // need their menu button (once it has slid in), then the ready page's play button, then the first jump.
 bool BotSession::start() {
     engine::Director* director = engine::Director::getInstance();
+    int wait = 0;
+    bool held = false;
     for (int i = 0; i < kMaxStartSteps && !(game_ && game_->isStarted); ++i) {
         if (!game_) game_ = runningGame(director);
-        if (game_ && game_->isReady && i % 30 == 0) {
+        if (game_ && game_->isReady) {
             bool onTitle = !game_->waitFirstTap && !game_->overlay->getChildByName("mode4");
-            engine::Node* button = game_->leftPanel->getChildByTag(mode_ == 3 ? 1 : 2);
-            if (mode_ != 1 && onTitle && button) {
-                engine::Vec2 at = button->getParent()->convertToWorldSpace(button->getPosition());
-                if (!game_->isOnSlidingMenuButton(at)) tap(at);
+            bool opening = mode_ == 1 ? onTitle : game_->waitFirstTap;
+            if (opening && !held) {
+                held = true;
+                wait += hold_;
+            }
+            if (wait > 0) {
+                --wait;
             } else {
-                tapCentre();
+                engine::Node* button = game_->leftPanel->getChildByTag(mode_ == 3 ? 1 : 2);
+                if (mode_ != 1 && onTitle && button) {
+                    engine::Vec2 at = button->getParent()->convertToWorldSpace(button->getPosition());
+                    if (!game_->isOnSlidingMenuButton(at)) tap(at);
+                } else {
+                    tapCentre();
+                }
+                wait = kTapEvery - 1;
             }
         }
         advance(false);
@@ -230,7 +288,7 @@ bool BotSession::decide() {
     seen.left = origin.x + 50;
     seen.right = origin.x + size.width - 50;
     // In the dark the player sees what the cone of light in front of the bird shows (its box, a
-    // little generous), and nothing else.
+    // little generous), and remembers the wall pieces it has shown that are still on screen.
     engine::Rect lit;
     bool dark = game_->shadeClip && game_->shadeClip->getStencil();
     if (dark) {
@@ -238,8 +296,10 @@ bool BotSession::decide() {
         lit.origin.y -= game_->getPositionY();
     }
     const engine::Rect* shown = dark ? &lit : nullptr;
+    state_->kept.clear();
     for (engine::Node* lane : {game_->leftWallLayer, game_->rightWallLayer, game_->middleLayer})
-        collect(lane, seen.bottom, seen.top, shown, seen.hazards);
+        collect(lane, seen.bottom, seen.top, shown, state_->memory, state_->kept, seen.hazards);
+    std::swap(state_->memory, state_->kept);
     bool tap = shouldTap(seen, mode_);
     std::swap(state_->last, state_->seen);
     return tap;

@@ -43,7 +43,7 @@ public:
     BotSession& operator=(const BotSession&) = delete;
 
     // Taps the round open through the menu (the title, or the mode's button and its ready page) and
-    // makes its first jump; false when it never starts.
+    // makes its first jump, at a moment of its own for each seed; false when it never starts.
     bool start();
     // One step of play: look at the screen, tap when the policy says so, run the frame.
     void step() { advance(decide()); }
@@ -63,6 +63,7 @@ private:
     State* state_;
     HelloWorld* game_ = nullptr;
     int mode_;
+    int hold_;  // steps the round's opening tap waits
 };
 
 // Boots the engine for every round (resources, a data directory, the round's seed) and plays it.

@@ -1,6 +1,8 @@
 // The bot as a guard: on a few seeds every mode must start, spawn and be played for a while; a mode
 // that cannot be played at all, or a round whose shaft stays empty, fails here. Its rounds, saved
-// with --bot-record, play back with --replay to the same end state and the same death.
+// with --bot-record, play back with --replay to the same end state and the same death. The bot's
+// own play is held to what made its figures mean something: seeds that open their rounds apart, and
+// dark rounds that get past the first wall pieces.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "desktop/bot.h"
+#include "engine/base/log.h"
+#include "game/HelloWorld.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +95,45 @@ TEST(BotTest, EveryModeIsPlayableAndEachRoundReplaysToTheSameDeath) {
     }
     EXPECT_EQ(roundsPerMode, (std::map<std::string, int>{{"classic", 2}, {"advance", 2}, {"exploration", 2}}));
     fs::remove_all(dir);
+}
+
+// A round of the bot from a launch of its own, as --bot plays it.
+struct BotRoundFixture : ::testing::Test {
+    fs::path data = fs::temp_directory_path() / "wh-bot-round";
+    void SetUp() override { engine::setLogToStderr(false); }
+    void TearDown() override { fs::remove_all(data); }
+    std::unique_ptr<runner::BotSession> launch(uint64_t seed, int mode) {
+        fs::remove_all(data);
+        return std::make_unique<runner::BotSession>(WALLHOPPERS_RESOURCES_DIR, data.string(), seed, mode);
+    }
+};
+
+// Opened at one moment, every seed's round began with the bird at one place, and the seeds sharing
+// their first wall pieces (half of them) played the same round to the same death.
+TEST_F(BotRoundFixture, EachSeedOpensItsRoundWithTheBirdAtAPlaceOfItsOwn) {
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        std::set<int> places;
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            auto session = launch(seed, mode);
+            ASSERT_TRUE(session->start());
+            places.insert(static_cast<int>(session->game()->getBirdPos().x));
+        }
+        EXPECT_GE(places.size(), 6u);
+    }
+}
+
+// In the dark, turning at a wall takes the light off the spikes just seen above it; a bot that
+// forgot them flew into them at the first wall pieces (about 4 m) in most rounds.
+TEST_F(BotRoundFixture, DarkRoundsClimbPastTheFirstWallPieces) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto session = launch(seed, 3);
+        ASSERT_TRUE(session->start());
+        HelloWorld* game = session->game();
+        for (int step = 0; step < 3000 && !game->isOver && game->climbHeight < 1600; ++step) session->step();
+        EXPECT_GE(game->climbHeight, 1600) << "ended at " << game->climbHeight;
+    }
 }
 
 TEST(BotTest, RecordingNeedsTheBot) {
