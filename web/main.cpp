@@ -98,9 +98,10 @@ void start() {
     if (!url.empty() && !servedFromThisMachine(origin)) {
         // A link to the hosted page must not send the player's name, id and scores to a server of
         // its choosing: only a page served from this machine (a developer's, a test's) takes one.
-        engine::log("WEB: ?leaderboard= is taken only by a page served from this machine (this one is %s); "
-                    "the built-in server stays",
-                    origin);
+        engine::log(
+            "WEB: ?leaderboard= is taken only by a page served from this machine (this one is %s); "
+            "the built-in server stays",
+            origin);
     } else if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) {
         settings::setLeaderboardUrlOverride(url);
     } else if (!url.empty()) {

@@ -137,7 +137,6 @@ std::string lastAside(const std::string& path, const char* suffix) {
     return newest;
 }
 
-
 // Moves the file and any journal together. SQLite usually drops a log it cannot use when the
 // connection closes, but one left behind (another process still had it open) would otherwise be
 // replayed into the fresh file.

@@ -15,10 +15,7 @@ TEST(BoundedJson, ATextWithANulByteIsRefusedWherePlainTextIsTaken) {
         std::string text;
         bool taken;
     } cases[] = {
-        {"{\"a\":1}"s, true},
-        {"6\0"s + std::string(100, '['), false},
-        {"{\"a\":1}\0"s, false},
-        {"\0"s, false},
+        {"{\"a\":1}"s, true},   {"6\0"s + std::string(100, '['), false}, {"{\"a\":1}\0"s, false}, {"\0"s, false},
         {"[\"a\0b\"]"s, false},
     };
     for (const Case& c : cases) {

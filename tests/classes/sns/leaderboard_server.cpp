@@ -121,7 +121,7 @@ LeaderboardServer::LeaderboardServer(const std::string& dir, const std::string& 
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     std::string script = scriptPath();
-    std::vector<std::string> args = {"/usr/bin/python3",   script, "--port", "0", "--db", dbPath_,
+    std::vector<std::string> args = {"/usr/bin/python3",   script,  "--port",          "0", "--db", dbPath_,
                                      "--session-key-file", keyFile, "--test-endpoints"};
     // The server goes with the thread that starts it, so a test killed or crashed leaves none behind.
     args.insert(args.end(), {"--parent-pid", std::to_string(getpid())});
