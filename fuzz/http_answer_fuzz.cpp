@@ -33,6 +33,7 @@
 #include "net/CNetworkManager.h"
 #include "net/CSNSRequest.h"
 #include "sns/CSNSManager.h"
+#include "sns_actions.h"
 
 namespace {
 
@@ -131,20 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     if (size < 2) return 0;
-    static const int kActions[] = {
-        CSNSManager::kActionUploadScore,
-        CSNSManager::kActionFacebookLogin,
-        CSNSManager::kActionQueryScores,
-        CSNSManager::kActionUploadPicture,
-        CSNSManager::kActionFeedback,
-        CSNSManager::kActionArcadeUpload,
-        CSNSManager::kActionQueryArcade,
-        CSNSManager::kActionGuestLogin,
-        CSNSManager::kActionBindFacebook,
-        7,  // a number the client never sends
-    };
-    constexpr int kKinds = sizeof kActions / sizeof kActions[0];
-    const int action = kActions[data[0] % kKinds];
+    using fuzzing::kSnsActions;
+    constexpr int kKinds = fuzzing::kSnsActionCount;
+    const int action = kSnsActions[data[0] % kKinds];
     const int flags = data[0] / kKinds;
     const bool transferFailed = flags & 1;
     const Shaped shaped = reshape(std::string(reinterpret_cast<const char*>(data) + 2, size - 2), data[1]);

@@ -20,6 +20,7 @@
 #include "net/BoundedJson.h"
 #include "net/CNetworkManager.h"
 #include "sns/CSNSManager.h"
+#include "sns_actions.h"
 #include "sns/CUser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,19 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     if (size == 0) return 0;
-    static const int kActions[] = {
-        CSNSManager::kActionUploadScore,
-        CSNSManager::kActionFacebookLogin,
-        CSNSManager::kActionQueryScores,
-        CSNSManager::kActionUploadPicture,
-        CSNSManager::kActionFeedback,
-        CSNSManager::kActionArcadeUpload,
-        CSNSManager::kActionQueryArcade,
-        CSNSManager::kActionGuestLogin,
-        CSNSManager::kActionBindFacebook,
-        7,  // a number the client never sends
-    };
-    constexpr int kKinds = sizeof kActions / sizeof kActions[0];
+    using fuzzing::kSnsActions;
+    constexpr int kKinds = fuzzing::kSnsActionCount;
     const int pick = data[0] % kKinds;
     const int flags = data[0] / kKinds;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -55,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As the request hands an answer over: a body that is JSON within the answer limits is passed on,
     // any other is dropped; a failed transfer carries libcurl's error text.
     HttpState state;
-    state.action = {kActions[pick], "uuid=1"};
+    state.action = {kSnsActions[pick], "uuid=1"};
     state.succeed = !(flags & 1);
     if (state.succeed) {
         state.parsed = boundedjson::check(body.data(), body.size(), engine::limits::kMaxAnswerBytes).ok();

@@ -52,15 +52,6 @@ int storedInt(const std::string& dir, const char* key) {
     return value;
 }
 
-bool lockIsHeld(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!held) flock(fd, LOCK_UN);
-    close(fd);
-    return held;
-}
-
 // True once the run has recorded an event of a step at or after `step`.
 bool reachedStep(const std::string& events, uint64_t step) {
     for (const std::string& line : lines(readFile(events))) {

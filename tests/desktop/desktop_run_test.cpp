@@ -33,16 +33,6 @@ GameProcess game(const TempDir& dir, std::vector<std::string> args) {
     return process;
 }
 
-// True once some process holds the lock on the file (our own try would then fail).
-bool lockIsHeld(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!held) flock(fd, LOCK_UN);
-    close(fd);
-    return held;
-}
-
 std::string encoded(const std::string& text) {
     return ConfigureReader::peluSaveData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,6 +89,15 @@ TempDir::~TempDir() {
             std::filesystem::permissions(entry.path(), std::filesystem::perms::all, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
+}
+
+bool lockIsHeld(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) flock(fd, LOCK_UN);
+    close(fd);
+    return held;
 }
 
 }  // namespace desktop_test

@@ -29,6 +29,9 @@ struct GameProcess {
 };
 
 std::string readFile(const std::string& path);
+
+// True once some process holds the lock on the file (our own try would then fail).
+bool lockIsHeld(const std::string& path);
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
 
