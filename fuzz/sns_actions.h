@@ -7,9 +7,15 @@
 namespace fuzzing {
 
 constexpr int kSnsActions[] = {
-    CSNSManager::kActionUploadScore, CSNSManager::kActionFacebookLogin, CSNSManager::kActionQueryScores,
-    CSNSManager::kActionUploadPicture, CSNSManager::kActionFeedback,    CSNSManager::kActionArcadeUpload,
-    CSNSManager::kActionQueryArcade,  CSNSManager::kActionGuestLogin,   CSNSManager::kActionBindFacebook,
+    CSNSManager::kActionUploadScore,
+    CSNSManager::kActionFacebookLogin,
+    CSNSManager::kActionQueryScores,
+    CSNSManager::kActionUploadPicture,
+    CSNSManager::kActionFeedback,
+    CSNSManager::kActionArcadeUpload,
+    CSNSManager::kActionQueryArcade,
+    CSNSManager::kActionGuestLogin,
+    CSNSManager::kActionBindFacebook,
     7,  // a number the client never sends
 };
 constexpr int kSnsActionCount = sizeof kSnsActions / sizeof kSnsActions[0];

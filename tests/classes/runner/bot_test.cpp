@@ -99,8 +99,14 @@ TEST(BotTest, EveryModeIsPlayableAndEachRoundReplaysToTheSameDeath) {
 
 // A round of the bot from a launch of its own, as --bot plays it.
 struct BotRoundFixture : ::testing::Test {
-    fs::path data = fs::temp_directory_path() / "wh-bot-round";
-    void SetUp() override { engine::setLogToStderr(false); }
+    // A directory of this test's own: CTest runs the tests of this fixture side by side.
+    fs::path data;
+    void SetUp() override {
+        engine::setLogToStderr(false);
+        std::string pattern = (fs::temp_directory_path() / "wh-bot-round-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        data = pattern;
+    }
     void TearDown() override { fs::remove_all(data); }
     std::unique_ptr<runner::BotSession> launch(uint64_t seed, int mode) {
         fs::remove_all(data);
